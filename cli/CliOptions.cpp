@@ -1,0 +1,83 @@
+#include "CliOptions.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace cpugauge {
+
+namespace {
+
+int parseRepeat(const std::string &text)
+{
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 1 ||
+        value > CliOptions::kMaxRepeat)
+        throw std::invalid_argument("--repeat takes a whole number from 1 to " +
+                                    std::to_string(CliOptions::kMaxRepeat) + ", not '" + text +
+                                    "'");
+    return value;
+}
+
+} // namespace
+
+CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
+{
+    CliOptions options;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string &argument = arguments[i];
+        Measurement measurement;
+        if (argument == "--help" || argument == "-h") {
+            options.help = true;
+            continue;
+        } else if (argument == "--version") {
+            options.version = true;
+            continue;
+        } else if (argument == "--json") {
+            options.json = true;
+            continue;
+        } else if (argument == "--repeat") {
+            if (++i == arguments.size())
+                throw std::invalid_argument("--repeat needs a number");
+            options.repeat = parseRepeat(arguments[i]);
+            continue;
+        } else if (argument.starts_with("--repeat=")) {
+            options.repeat = parseRepeat(argument.substr(9));
+            continue;
+        } else if (argument == "cpu") {
+            measurement = Measurement::Cpu;
+        } else if (argument == "speed") {
+            measurement = Measurement::Speed;
+        } else if (argument == "whetstone") {
+            measurement = Measurement::Whetstone;
+        } else {
+            throw std::invalid_argument("unknown argument '" + argument + "'");
+        }
+        auto &list = options.measurements;
+        if (std::find(list.begin(), list.end(), measurement) == list.end())
+            list.push_back(measurement);
+    }
+    if (options.measurements.empty())
+        options.measurements = {Measurement::Cpu, Measurement::Speed, Measurement::Whetstone};
+    return options;
+}
+
+const char *CliOptions::Usage()
+{
+    return "Usage: cpugauge-cli [cpu] [speed] [whetstone] [--json] [--repeat N]\n"
+           "       cpugauge-cli --help | --version\n"
+           "\n"
+           "Measures this machine: the processor generation (cpu), a relative speed index that\n"
+           "is not a clock frequency (speed), and floating-point performance with the Whetstone\n"
+           "benchmark in KWIPS (whetstone). Without names, all three.\n"
+           "\n"
+           "  --json       raw values as JSON, numbers in the C locale\n"
+           "  --repeat N   measure N times (1 to 1000) and report the median and the spread\n"
+           "  --help       this text\n"
+           "  --version    the program's version\n"
+           "\n"
+           "Exit status: 0 when every measurement succeeded, 1 when one failed (its message goes\n"
+           "to standard error, the others are still reported), 2 on a usage error.\n";
+}
+
+} // namespace cpugauge

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace cpugauge {
+
+enum class Measurement { Cpu, Speed, Whetstone };
+
+// What the command line asked for.
+struct CliOptions {
+    std::vector<Measurement> measurements; // in the order named, each once; all when none named
+    bool json = false;
+    int repeat = 1;
+    bool help = false;
+    bool version = false;
+
+    static constexpr int kMaxRepeat = 1000;
+
+    // Throws std::invalid_argument with a message for the user on a usage error.
+    static CliOptions Parse(const std::vector<std::string> &arguments);
+    static const char *Usage();
+};
+
+} // namespace cpugauge

@@ -1,0 +1,30 @@
+#include "CPU.h"
+#include "Cli.h"
+#include "CliOptions.h"
+
+#include <clocale>
+#include <iostream>
+
+int main(int argc, char **argv)
+{
+    using namespace cpugauge;
+    std::setlocale(LC_ALL, "");
+
+    CliOptions options;
+    try {
+        options = CliOptions::Parse(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::invalid_argument &error) {
+        std::cerr << "cpugauge-cli: " << error.what() << "\nTry 'cpugauge-cli --help'.\n";
+        return 2;
+    }
+    if (options.help) {
+        std::cout << CliOptions::Usage();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "cpugauge-cli " CPUGAUGE_VERSION "\n";
+        return 0;
+    }
+    const Cli cli(FormatSettings::FromCLocale(), TCPU_Speed::DefaultSearchDirs());
+    return cli.Run(options, std::cout, std::cerr);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Component.h"
+#include "FormatSettings.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace cpugauge {
+
+// Reports the relative speed index measured by the CPU.dll plug-in ("Speed", no arguments, the
+// index in hundredths as a 16-bit unsigned value). Not a clock frequency.
+class TCPU_Speed : public TComponent {
+public:
+    explicit TCPU_Speed(TComponent *owner = nullptr);
+
+    // "Now = " and the index with two decimals. Loads, calls and releases the plug-in on every
+    // read; throws Exception when it cannot be loaded or has no "Speed".
+    std::string GetSpeed() const;
+    // Read-only property: accepts a value and keeps nothing.
+    void SetSpeed(const std::string &) {}
+
+    std::uint16_t CallSpeed() const;
+
+    void SetFormatSettings(FormatSettings settings) { settings_ = std::move(settings); }
+    // Absolute folders searched for CPU.dll, in order; relative ones are never searched.
+    void SetSearchDirs(std::vector<std::filesystem::path> dirs) { searchDirs_ = std::move(dirs); }
+    const std::vector<std::filesystem::path> &SearchDirs() const { return searchDirs_; }
+
+    // The program's own folder, then the installation's plug-in folder beside it.
+    static std::vector<std::filesystem::path> DefaultSearchDirs();
+
+private:
+    FormatSettings settings_;
+    std::vector<std::filesystem::path> searchDirs_;
+};
+
+} // namespace cpugauge
