@@ -1,1 +1,134 @@
+#include "CPU.h"
+#include "Exception.h"
+
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+using cpugauge::TCPU_Speed;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A private folder per test; the fixture under test is copied in as CPU.dll.
+class CPUSpeedTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() /
+               ("cpugauge-cpu-test-" + std::to_string(::getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path install(const char *fixture, const fs::path &subdir = {})
+    {
+        fs::create_directories(dir_ / subdir);
+        const fs::path target = dir_ / subdir / "CPU.dll";
+        fs::copy_file(fixture, target, fs::copy_options::overwrite_existing);
+        return target;
+    }
+
+    static bool isLoaded(const fs::path &library)
+    {
+        void *handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (handle)
+            dlclose(handle);
+        return handle != nullptr;
+    }
+
+    static std::string messageOf(const TCPU_Speed &speed)
+    {
+        try {
+            speed.GetSpeed();
+        } catch (const cpugauge::Exception &error) {
+            return error.Message();
+        }
+        return "no error";
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(CPUSpeedTest, ReadsTheIndexAndReleasesTheLibrary)
+{
+    const fs::path library = install(FIXTURE_GOOD);
+    TCPU_Speed speed;
+    speed.SetSearchDirs({dir_});
+    EXPECT_EQ(speed.GetSpeed(), "Now = 2.50");
+    EXPECT_FALSE(isLoaded(library));
+    EXPECT_EQ(speed.GetSpeed(), "Now = 2.50");
+    EXPECT_FALSE(isLoaded(library));
+    speed.SetFormatSettings({",", "."});
+    EXPECT_EQ(speed.GetSpeed(), "Now = 2,50");
+}
+
+TEST_F(CPUSpeedTest, MissingLibrary)
+{
+    TCPU_Speed speed;
+    speed.SetSearchDirs({dir_});
+    EXPECT_EQ(messageOf(speed), "Cannot load CPU.dll ");
+}
+
+TEST_F(CPUSpeedTest, LibraryWithoutSpeedIsReleased)
+{
+    const fs::path library = install(FIXTURE_MISSING);
+    TCPU_Speed speed;
+    speed.SetSearchDirs({dir_});
+    EXPECT_EQ(messageOf(speed), "Cannot get address of SPEED");
+    EXPECT_FALSE(isLoaded(library));
+}
+
+TEST_F(CPUSpeedTest, SearchesTheFoldersInOrder)
+{
+    install(FIXTURE_MISSING, "program");
+    install(FIXTURE_GOOD, "lib");
+    TCPU_Speed speed;
+    speed.SetSearchDirs({dir_ / "empty", dir_ / "lib", dir_ / "program"});
+    EXPECT_EQ(speed.GetSpeed(), "Now = 2.50");
+    speed.SetSearchDirs({dir_ / "program", dir_ / "lib"});
+    EXPECT_EQ(messageOf(speed), "Cannot get address of SPEED");
+}
+
+TEST_F(CPUSpeedTest, NeverLoadsFromTheCurrentFolder)
+{
+    install(FIXTURE_GOOD);
+    for (const auto &dir : TCPU_Speed::DefaultSearchDirs())
+        ASSERT_FALSE(fs::exists(dir / "CPU.dll")) << "a CPU.dll lies in " << dir;
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir_);
+    TCPU_Speed byDefault;
+    TCPU_Speed relative;
+    relative.SetSearchDirs({".", ""});
+    const std::string defaultMessage = messageOf(byDefault);
+    const std::string relativeMessage = messageOf(relative);
+    fs::current_path(previous);
+    EXPECT_EQ(defaultMessage, "Cannot load CPU.dll ");
+    EXPECT_EQ(relativeMessage, "Cannot load CPU.dll ");
+}
+
+TEST_F(CPUSpeedTest, AssigningTheTextChangesNothing)
+{
+    install(FIXTURE_GOOD);
+    TCPU_Speed speed;
+    speed.SetSearchDirs({dir_});
+    speed.SetSpeed("Now = 999.99");
+    EXPECT_EQ(speed.GetSpeed(), "Now = 2.50");
+}
+
+TEST(CPUSpeedDirs, ProgramFolderThenPluginFolder)
+{
+    const auto dirs = TCPU_Speed::DefaultSearchDirs();
+    ASSERT_EQ(dirs.size(), 2u);
+    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path();
+    EXPECT_EQ(dirs[0], program);
+    EXPECT_EQ(dirs[1], (program / CPUGAUGE_PLUGIN_RELDIR).lexically_normal());
+    EXPECT_TRUE(dirs[1].is_absolute());
+}
+
+} // namespace
