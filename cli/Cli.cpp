@@ -15,9 +15,11 @@
 #error "CPUGAUGE_VERSION must be defined"
 #endif
 
-namespace cpugauge {
+namespace cpugauge
+{
 
-namespace {
+namespace
+{
 
 const char *captionOf(Measurement measurement)
 {

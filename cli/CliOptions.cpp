@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <charconv>
 
-namespace cpugauge {
+namespace cpugauge
+{
 
-namespace {
+namespace
+{
 
 int parseRepeat(const std::string &text)
 {

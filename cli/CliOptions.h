@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-namespace cpugauge {
+namespace cpugauge
+{
 
 enum class Measurement { Cpu, Speed, Whetstone };
 

@@ -10,9 +10,11 @@
 #error "CPUGAUGE_PLUGIN_RELDIR must name the plug-in folder relative to the program's folder"
 #endif
 
-namespace cpugauge {
+namespace cpugauge
+{
 
-namespace {
+namespace
+{
 
 constexpr const char *kLibraryName = "CPU.dll";
 

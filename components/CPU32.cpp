@@ -4,7 +4,8 @@
 #include "Exception.h"
 #include "Format.h"
 
-namespace cpugauge {
+namespace cpugauge
+{
 
 std::string TCPU32::GetCPU() const
 {

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-namespace cpugauge {
+namespace cpugauge
+{
 
 TComponent::TComponent(TComponent *owner) : owner_(owner)
 {

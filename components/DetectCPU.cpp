@@ -2,9 +2,11 @@
 
 #if CPUGAUGE_HAS_CPU_PROBE
 
-namespace cpugauge {
+namespace cpugauge
+{
 
-namespace {
+namespace
+{
 
 constexpr unsigned long kAlignmentCheck = 0x40000;
 constexpr unsigned long kId = 0x200000;

@@ -5,9 +5,11 @@
 #include <stdexcept>
 #include <string>
 
-namespace cpugauge {
+namespace cpugauge
+{
 
-namespace {
+namespace
+{
 
 struct Picture {
     bool grouping = false;
@@ -118,8 +120,8 @@ std::string FormatFloat(std::string_view pattern, double value, const FormatSett
     const auto firstNonZero = integerPart.find_first_not_of('0');
     integerPart.erase(0, firstNonZero == std::string::npos ? integerPart.size() : firstNonZero);
     if (static_cast<int>(integerPart.size()) < picture.minIntegerDigits)
-        integerPart.insert(0, static_cast<std::size_t>(picture.minIntegerDigits) - integerPart.size(),
-                           '0');
+        integerPart.insert(
+            0, static_cast<std::size_t>(picture.minIntegerDigits) - integerPart.size(), '0');
 
     std::string fraction;
     for (int d = 1; d <= picture.maxDecimals; ++d)

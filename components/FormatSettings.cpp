@@ -2,7 +2,8 @@
 
 #include <clocale>
 
-namespace cpugauge {
+namespace cpugauge
+{
 
 FormatSettings FormatSettings::FromCLocale()
 {

@@ -1,17 +1,18 @@
 #include "Speed.h"
 
+#include "SpeedIndex.h"
+
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kRoundsPerSample = 2'000'000;
 constexpr int kSamples = 9;
 constexpr auto kWarmUp = std::chrono::milliseconds(25);
-constexpr double kReferenceRoundsPerSecond = 10e6; // index 1.00
 
 volatile std::uint32_t seed = 2463534242u;
 volatile std::uint32_t sink;
@@ -45,9 +46,6 @@ extern "C" __attribute__((visibility("default"))) std::uint16_t Speed(void)
         referenceLoop();
         best = std::min(best, Clock::now() - start);
     }
-
     const double seconds = std::chrono::duration<double>(best).count();
-    const double hundredths = seconds > 0 ? 100.0 * kRoundsPerSample / seconds / kReferenceRoundsPerSecond
-                                          : 65535.0;
-    return static_cast<std::uint16_t>(std::clamp(std::round(hundredths), 0.0, 65535.0));
+    return cpugauge::SpeedIndexHundredths(seconds > 0 ? kRoundsPerSample / seconds : 1e300);
 }

@@ -7,9 +7,11 @@
 
 using cpugauge::TComponent;
 
-namespace {
+namespace
+{
 
-class Tracked : public TComponent {
+class Tracked : public TComponent
+{
 public:
     Tracked(TComponent *owner, std::string name, std::vector<std::string> &log)
         : TComponent(owner), name_(std::move(name)), log_(log)

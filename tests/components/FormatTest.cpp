@@ -9,7 +9,8 @@ using cpugauge::Format;
 using cpugauge::FormatFloat;
 using cpugauge::FormatSettings;
 
-namespace {
+namespace
+{
 
 struct FloatCase {
     const char *name;
@@ -19,7 +20,9 @@ struct FloatCase {
     const char *german;
 };
 
-class FormatFloatTest : public testing::TestWithParam<FloatCase> {};
+class FormatFloatTest : public testing::TestWithParam<FloatCase>
+{
+};
 
 const FloatCase kFloatCases[] = {
     {"SevenAndAHalf", "#,###,###.#0", 7.5, "7.50", "7,50"},

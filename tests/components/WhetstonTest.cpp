@@ -1,5 +1,5 @@
-#include "EZeroDivide.h"
 #include "Whetston.h"
+#include "EZeroDivide.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,8 @@
 using cpugauge::TWHETSTONE;
 namespace W = cpugauge::Whetston;
 
-namespace {
+namespace
+{
 
 // A clock that returns the given readings in turn.
 TWHETSTONE::TickSource readings(std::vector<double> ticks)
@@ -63,7 +64,8 @@ TEST(Whetstone, RealClockMeasuresTheRun)
     EXPECT_DOUBLE_EQ(kwips, 80000 / (elapsed * 0.001));
 }
 
-class WhetstoneModules : public testing::Test {
+class WhetstoneModules : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -79,8 +81,8 @@ TEST_F(WhetstoneModules, CountsFollowTheLoopMultiplier)
 {
     const std::vector<std::int32_t> counts{W::N1, W::N2, W::N3, W::N4,  W::N5, W::N6,
                                            W::N7, W::N8, W::N9, W::N10, W::N11};
-    EXPECT_EQ(counts, (std::vector<std::int32_t>{0, 120, 140, 3450, 0, 2100, 320, 8990, 6160, 0,
-                                                 930}));
+    EXPECT_EQ(counts,
+              (std::vector<std::int32_t>{0, 120, 140, 3450, 0, 2100, 320, 8990, 6160, 0, 930}));
 }
 
 TEST_F(WhetstoneModules, ModulesOneAndTenOnlyAssignTheirStartValues)
@@ -154,7 +156,8 @@ TEST(Whetstone, ConsecutiveRunsAreIndependent)
 {
     TWHETSTONE whetstone;
     auto snapshot = [] {
-        return std::vector<double>{W::X1, W::Y1, W::X, W::Y, W::Z, W::E1[1], W::E1[2], W::E1[3],
+        return std::vector<double>{W::X1,    W::Y1,        W::X,         W::Y,
+                                   W::Z,     W::E1[1],     W::E1[2],     W::E1[3],
                                    W::E1[4], double(W::J), double(W::K), double(W::L)};
     };
     whetstone.SetTickSource(readings({0.0, 10.0}));

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+// The real program, copied with a stand-in CPU.dll beside it, as an installation would lay it.
+class CliProcessTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() /
+               ("cpugauge-cli-process-" + std::to_string(::getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "bin");
+        fs::copy_file(CLI_PROGRAM, dir_ / "bin" / "cpugauge-cli");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs the program in the C locale from an unrelated folder; returns its exit status.
+    int run(const std::string &arguments, const fs::path &workingDir = "/")
+    {
+        const std::string command = "cd '" + workingDir.string() + "' && LC_ALL=C '" +
+                                    (dir_ / "bin" / "cpugauge-cli").string() + "' " + arguments +
+                                    " 2>'" + (dir_ / "stderr").string() + "'";
+        std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
+        out_.clear();
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe.get()))
+            out_ += buffer;
+        const int status = pclose(pipe.release());
+        std::unique_ptr<FILE, int (*)(FILE *)> err(std::fopen((dir_ / "stderr").c_str(), "r"),
+                                                   std::fclose);
+        err_.clear();
+        while (err && std::fgets(buffer, sizeof buffer, err.get()))
+            err_ += buffer;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    fs::path dir_;
+    std::string out_;
+    std::string err_;
+};
+
+TEST_F(CliProcessTest, FindsThePluginBesideItself)
+{
+    fs::copy_file(FIXTURE_GOOD, dir_ / "bin" / "CPU.dll");
+    EXPECT_EQ(run("speed"), 0);
+    EXPECT_EQ(out_, "CPU Speed ( NOT Mhz !): Now = 2.50\n");
+}
+
+TEST_F(CliProcessTest, FindsThePluginInItsLibraryFolder)
+{
+    fs::create_directories(dir_ / CPUGAUGE_PLUGIN_LIBDIR);
+    fs::copy_file(FIXTURE_GOOD, dir_ / CPUGAUGE_PLUGIN_LIBDIR / "CPU.dll");
+    EXPECT_EQ(run("speed --json"), 0);
+    EXPECT_NE(out_.find("\"raw\": 250"), std::string::npos) << out_;
+}
+
+TEST_F(CliProcessTest, IgnoresAPluginInTheCurrentFolder)
+{
+    fs::copy_file(FIXTURE_GOOD, dir_ / "CPU.dll");
+    EXPECT_EQ(run("speed", dir_), 1);
+    EXPECT_EQ(out_, "");
+    EXPECT_EQ(err_, "cpugauge-cli: Cannot load CPU.dll \n");
+}
+
+TEST_F(CliProcessTest, ExitStatus)
+{
+    EXPECT_EQ(run("--version"), 0);
+    EXPECT_EQ(out_, "cpugauge-cli " CPUGAUGE_VERSION "\n");
+    EXPECT_EQ(run("--help"), 0);
+    EXPECT_NE(out_.find("Usage: cpugauge-cli"), std::string::npos);
+    EXPECT_EQ(run("--repeat 0"), 2);
+    EXPECT_NE(err_.find("--repeat takes a whole number"), std::string::npos) << err_;
+    EXPECT_EQ(run("frequency"), 2);
+    EXPECT_EQ(out_, "");
+    EXPECT_EQ(run("cpu whetstone"), 0);
+    EXPECT_EQ(run("cpu speed"), 1);
+    EXPECT_NE(out_.find("CPU Type: "), std::string::npos);
+}
+
+} // namespace
