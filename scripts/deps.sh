@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ make pkg-config
-    libgtest-dev
+    libgtest-dev python3 valgrind
 )
 
 missing=()

@@ -1,0 +1,55 @@
+// The speed index over repeated reads of the real CPU.dll (median, spread, time per read), and
+// the cost of one load-call-release of a plug-in whose Speed does no work.
+#include "CPU.h"
+#include "Cli.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace
+{
+
+double millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+} // namespace
+
+int main()
+{
+    using cpugauge::Cli;
+    namespace fs = std::filesystem;
+    constexpr int kReads = 21;
+
+    cpugauge::TCPU_Speed speed;
+    speed.SetSearchDirs({fs::path(REAL_PLUGIN).parent_path()});
+    std::vector<double> index, readMs;
+    for (int i = 0; i < kReads; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        index.push_back(speed.CallSpeed() * 0.01);
+        readMs.push_back(millisecondsSince(start));
+    }
+    const Cli::Summary indexSummary = Cli::Summarise(index);
+    const Cli::Summary readSummary = Cli::Summarise(readMs);
+    std::printf("speed index: %d reads, median %.2f, spread %.1f %%\n", kReads, indexSummary.median,
+                indexSummary.spreadPercent);
+    std::printf("time per read: median %.1f ms, longest %.1f ms\n", readSummary.median,
+                *std::max_element(readMs.begin(), readMs.end()));
+
+    const fs::path nullDir = fs::temp_directory_path() / "cpugauge-speed-bench";
+    fs::create_directories(nullDir);
+    fs::copy_file(NULL_PLUGIN, nullDir / "CPU.dll", fs::copy_options::overwrite_existing);
+    speed.SetSearchDirs({nullDir});
+    constexpr int kCalls = 2000;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kCalls; ++i)
+        speed.CallSpeed();
+    std::printf("load-call-release: %.1f us each (%d calls)\n",
+                millisecondsSince(start) * 1000 / kCalls, kCalls);
+    fs::remove_all(nullDir);
+}
