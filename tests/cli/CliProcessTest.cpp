@@ -3,9 +3,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -28,10 +30,11 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    // Runs the program in the C locale from an unrelated folder; returns its exit status.
-    int run(const std::string &arguments, const fs::path &workingDir = "/")
+    // Runs the program from an unrelated folder; returns its exit status.
+    int run(const std::string &arguments, const fs::path &workingDir = "/",
+            const std::string &locale = "C")
     {
-        const std::string command = "cd '" + workingDir.string() + "' && LC_ALL=C '" +
+        const std::string command = "cd '" + workingDir.string() + "' && LC_ALL=" + locale + " '" +
                                     (dir_ / "bin" / "cpugauge-cli").string() + "' " + arguments +
                                     " 2>'" + (dir_ / "stderr").string() + "'";
         std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
@@ -74,6 +77,23 @@ TEST_F(CliProcessTest, IgnoresAPluginInTheCurrentFolder)
     EXPECT_EQ(run("speed", dir_), 1);
     EXPECT_EQ(out_, "");
     EXPECT_EQ(err_, "cpugauge-cli: Cannot load CPU.dll \n");
+}
+
+TEST_F(CliProcessTest, FormatsInTheUsersLocaleButJsonInC)
+{
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
+    std::setlocale(LC_ALL, "C");
+    fs::copy_file(FIXTURE_GOOD, dir_ / "bin" / "CPU.dll");
+    EXPECT_EQ(run("speed whetstone", "/", "de_DE.UTF-8"), 0);
+    EXPECT_TRUE(
+        std::regex_match(out_, std::regex("CPU Speed \\( NOT Mhz !\\): Now = 2,50\n"
+                                          "Whetstones Index: \\d{1,3}(\\.\\d{3})*,\\d\\d\n")))
+        << out_;
+    EXPECT_EQ(run("speed whetstone --json", "/", "de_DE.UTF-8"), 0);
+    EXPECT_NE(out_.find("\"text\": \"Now = 2.50\""), std::string::npos) << out_;
+    EXPECT_TRUE(std::regex_search(out_, std::regex("\"kwips\": \\d+(\\.\\d+)?(e\\+\\d+)?,")))
+        << out_;
 }
 
 TEST_F(CliProcessTest, ExitStatus)
