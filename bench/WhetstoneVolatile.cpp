@@ -3,8 +3,7 @@
 #include <chrono>
 #include <cmath>
 
-namespace
-{
+namespace {
 
 volatile double T, T1, T2, X1, X2, X3, X4, Y1, X, Y, Z;
 volatile double E1[5];

@@ -9,8 +9,7 @@
 #include <filesystem>
 #include <vector>
 
-namespace
-{
+namespace {
 
 double millisecondsSince(std::chrono::steady_clock::time_point start)
 {

@@ -15,11 +15,9 @@
 #error "CPUGAUGE_VERSION must be defined"
 #endif
 
-namespace cpugauge
-{
+namespace cpugauge {
 
-namespace
-{
+namespace {
 
 const char *captionOf(Measurement measurement)
 {
@@ -98,8 +96,7 @@ std::string repeatNote(const Cli::Summary &summary, std::size_t count,
 
 Cli::Cli(FormatSettings textSettings, std::vector<std::filesystem::path> pluginDirs)
     : textSettings_(std::move(textSettings)), pluginDirs_(std::move(pluginDirs))
-{
-}
+{}
 
 Cli::Summary Cli::Summarise(std::vector<double> samples)
 {

@@ -7,12 +7,10 @@
 #include <iosfwd>
 #include <vector>
 
-namespace cpugauge
-{
+namespace cpugauge {
 
 // The console companion: runs the measurements and reports them as text or JSON.
-class Cli
-{
+class Cli {
 public:
     // textSettings: the user's separators for the text report (JSON always uses the C locale's).
     Cli(FormatSettings textSettings, std::vector<std::filesystem::path> pluginDirs);

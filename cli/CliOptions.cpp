@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <charconv>
 
-namespace cpugauge
-{
+namespace cpugauge {
 
-namespace
-{
+namespace {
 
 int parseRepeat(const std::string &text)
 {

@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace cpugauge
-{
+namespace cpugauge {
 
 enum class Measurement { Cpu, Speed, Whetstone };
 

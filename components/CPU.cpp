@@ -10,11 +10,9 @@
 #error "CPUGAUGE_PLUGIN_RELDIR must name the plug-in folder relative to the program's folder"
 #endif
 
-namespace cpugauge
-{
+namespace cpugauge {
 
-namespace
-{
+namespace {
 
 constexpr const char *kLibraryName = "CPU.dll";
 

@@ -8,13 +8,11 @@
 #include <string>
 #include <vector>
 
-namespace cpugauge
-{
+namespace cpugauge {
 
 // Reports the relative speed index measured by the CPU.dll plug-in ("Speed", no arguments, the
 // index in hundredths as a 16-bit unsigned value). Not a clock frequency.
-class TCPU_Speed : public TComponent
-{
+class TCPU_Speed : public TComponent {
 public:
     explicit TCPU_Speed(TComponent *owner = nullptr);
 

@@ -4,8 +4,7 @@
 #include "Exception.h"
 #include "Format.h"
 
-namespace cpugauge
-{
+namespace cpugauge {
 
 std::string TCPU32::GetCPU() const
 {

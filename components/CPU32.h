@@ -4,13 +4,11 @@
 
 #include <string>
 
-namespace cpugauge
-{
+namespace cpugauge {
 
 // Names the generation of the processor it runs on: "80386", "80486", "Pentium" or "P" and the
 // family number.
-class TCPU32 : public TComponent
-{
+class TCPU32 : public TComponent {
 public:
     using TComponent::TComponent;
 

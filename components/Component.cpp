@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-namespace cpugauge
-{
+namespace cpugauge {
 
 TComponent::TComponent(TComponent *owner) : owner_(owner)
 {

@@ -3,12 +3,10 @@
 #include <cstddef>
 #include <vector>
 
-namespace cpugauge
-{
+namespace cpugauge {
 
 // Base of the measuring components: an owner frees what it owns, last created first.
-class TComponent
-{
+class TComponent {
 public:
     explicit TComponent(TComponent *owner = nullptr);
     virtual ~TComponent();

@@ -2,80 +2,65 @@
 
 #if CPUGAUGE_HAS_CPU_PROBE
 
-namespace cpugauge
-{
+namespace cpugauge {
 
-namespace
-{
+namespace {
 
 constexpr unsigned long kAlignmentCheck = 0x40000;
 constexpr unsigned long kId = 0x200000;
+
+// Register names and the red zone differ between the two modes; the rest does not
+// (pushf and popf take the mode's width, the scratch registers the width of unsigned long).
+#if defined(__x86_64__)
+#define CPUGAUGE_SP "%%rsp"
+#define CPUGAUGE_BX "%%rbx"
+#define CPUGAUGE_SKIP_RED_ZONE "sub $128, %%rsp\n\t"
+#else
+#define CPUGAUGE_SP "%%esp"
+#define CPUGAUGE_BX "%%ebx"
+#define CPUGAUGE_SKIP_RED_ZONE ""
+#endif
 
 // One asm block from the first push to the restoring pop: while the alignment-check flag may be
 // set, no compiler-generated code runs. The stack pointer is saved, moved below the red zone
 // (x86-64) and aligned, so the pushes themselves are never misaligned.
 void toggleFlags(unsigned long &acChanged, unsigned long &idChanged)
 {
-#if defined(__x86_64__)
-    asm volatile("mov %%rsp, %%rdx\n\t"
-                 "sub $128, %%rsp\n\t"
-                 "and $-16, %%rsp\n\t"
-                 "pushfq\n\t" // the caller's flags, popped at the end
-                 "pushfq\n\t"
-                 "pop %%rax\n\t"
-                 "mov %%rax, %%rcx\n\t"
-                 "xor %[ac], %%rax\n\t"
-                 "push %%rax\n\t"
-                 "popfq\n\t"
-                 "pushfq\n\t"
-                 "pop %%rax\n\t"
-                 "xor %%rcx, %%rax\n\t"
-                 "mov %%rax, %[acChanged]\n\t"
-                 "pushfq\n\t"
-                 "pop %%rax\n\t"
-                 "mov %%rax, %%rcx\n\t"
-                 "xor %[id], %%rax\n\t"
-                 "push %%rax\n\t"
-                 "popfq\n\t"
-                 "pushfq\n\t"
-                 "pop %%rax\n\t"
-                 "xor %%rcx, %%rax\n\t"
-                 "mov %%rax, %[idChanged]\n\t"
-                 "popfq\n\t"
-                 "mov %%rdx, %%rsp"
-                 : [acChanged] "=&r"(acChanged), [idChanged] "=&r"(idChanged)
+    unsigned long savedSp;
+    unsigned long flags;
+    unsigned long before;
+    // clang-format off
+    asm volatile("mov " CPUGAUGE_SP ", %[savedSp]\n\t"
+                 CPUGAUGE_SKIP_RED_ZONE
+                 "and $-16, " CPUGAUGE_SP "\n\t"
+                 "pushf\n\t"                  // the caller's flags, popped at the end
+                 "pushf\n\t"
+                 "pop %[flags]\n\t"
+                 "mov %[flags], %[before]\n\t"
+                 "xor %[ac], %[flags]\n\t"
+                 "push %[flags]\n\t"
+                 "popf\n\t"
+                 "pushf\n\t"
+                 "pop %[flags]\n\t"
+                 "xor %[before], %[flags]\n\t"
+                 "mov %[flags], %[acChanged]\n\t"
+                 "pushf\n\t"                  // the alignment-check flag is still inverted
+                 "pop %[flags]\n\t"
+                 "mov %[flags], %[before]\n\t"
+                 "xor %[id], %[flags]\n\t"
+                 "push %[flags]\n\t"
+                 "popf\n\t"
+                 "pushf\n\t"
+                 "pop %[flags]\n\t"
+                 "xor %[before], %[flags]\n\t"
+                 "mov %[flags], %[idChanged]\n\t"
+                 "popf\n\t"                   // undoes both inversions
+                 "mov %[savedSp], " CPUGAUGE_SP
+                 : [acChanged] "=&r"(acChanged), [idChanged] "=&r"(idChanged),
+                   [savedSp] "=&r"(savedSp), [flags] "=&r"(flags), [before] "=&r"(before)
                  : [ac] "i"(kAlignmentCheck), [id] "i"(kId)
-                 : "rax", "rcx", "rdx", "cc");
-#else
-    asm volatile("mov %%esp, %%edx\n\t"
-                 "and $-4, %%esp\n\t"
-                 "pushfl\n\t" // the caller's flags, popped at the end
-                 "pushfl\n\t"
-                 "pop %%eax\n\t"
-                 "mov %%eax, %%ecx\n\t"
-                 "xor %[ac], %%eax\n\t"
-                 "push %%eax\n\t"
-                 "popfl\n\t"
-                 "pushfl\n\t"
-                 "pop %%eax\n\t"
-                 "xor %%ecx, %%eax\n\t"
-                 "mov %%eax, %[acChanged]\n\t"
-                 "pushfl\n\t"
-                 "pop %%eax\n\t"
-                 "mov %%eax, %%ecx\n\t"
-                 "xor %[id], %%eax\n\t"
-                 "push %%eax\n\t"
-                 "popfl\n\t"
-                 "pushfl\n\t"
-                 "pop %%eax\n\t"
-                 "xor %%ecx, %%eax\n\t"
-                 "mov %%eax, %[idChanged]\n\t"
-                 "popfl\n\t"
-                 "mov %%edx, %%esp"
-                 : [acChanged] "=&r"(acChanged), [idChanged] "=&r"(idChanged)
-                 : [ac] "i"(kAlignmentCheck), [id] "i"(kId)
-                 : "eax", "ecx", "edx", "cc");
-#endif
+                 : "cc");
+    // clang-format on
     acChanged &= kAlignmentCheck;
     idChanged &= kId;
 }
@@ -84,20 +69,13 @@ unsigned cpuidLeaf1Eax()
 {
     unsigned eax = 1;
     unsigned ecx = 0;
-    unsigned ebx;
     unsigned edx;
+    unsigned long ebx;
     // EBX may be the PIC register in 32-bit code: park it in another register around CPUID.
-#if defined(__x86_64__)
-    asm volatile("mov %%rbx, %q1\n\t"
+    asm volatile("mov " CPUGAUGE_BX ", %[ebx]\n\t"
                  "cpuid\n\t"
-                 "xchg %%rbx, %q1"
-                 : "+a"(eax), "=&r"(ebx), "+c"(ecx), "=d"(edx));
-#else
-    asm volatile("mov %%ebx, %1\n\t"
-                 "cpuid\n\t"
-                 "xchg %%ebx, %1"
-                 : "+a"(eax), "=&r"(ebx), "+c"(ecx), "=d"(edx));
-#endif
+                 "xchg " CPUGAUGE_BX ", %[ebx]"
+                 : "+a"(eax), [ebx] "=&r"(ebx), "+c"(ecx), "=d"(edx));
     return eax;
 }
 

@@ -3,8 +3,7 @@
 // Processor generation probing. Plain C-compatible code without library calls, so that it also
 // builds into a freestanding harness.
 
-namespace cpugauge
-{
+namespace cpugauge {
 
 // What the flag tests found, before it is turned into a generation.
 struct CpuProbe {

@@ -2,12 +2,10 @@
 
 #include "Exception.h"
 
-namespace cpugauge
-{
+namespace cpugauge {
 
 // Floating-point division by zero, worded as users of this program have always seen it.
-class EZeroDivide : public Exception
-{
+class EZeroDivide : public Exception {
 public:
     EZeroDivide() : Exception("Flie\u00dfkommadivision durch Null") {}
 };

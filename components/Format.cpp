@@ -5,11 +5,9 @@
 #include <stdexcept>
 #include <string>
 
-namespace cpugauge
-{
+namespace cpugauge {
 
-namespace
-{
+namespace {
 
 struct Picture {
     bool grouping = false;

@@ -5,8 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace cpugauge
-{
+namespace cpugauge {
 
 // Formats value with a picture such as "#,###.#0": '0' a required digit, '#' an optional one,
 // ',' before the point asks for thousands grouping, '.' the decimal point. The value is taken at

@@ -2,8 +2,7 @@
 
 #include <clocale>
 
-namespace cpugauge
-{
+namespace cpugauge {
 
 FormatSettings FormatSettings::FromCLocale()
 {

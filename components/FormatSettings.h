@@ -2,8 +2,7 @@
 
 #include <string>
 
-namespace cpugauge
-{
+namespace cpugauge {
 
 // The user's number separators, read once at start-up by the program and handed down.
 // UTF-8 strings, since some locales separate with a multi-byte character.

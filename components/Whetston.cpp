@@ -5,11 +5,9 @@
 #include <chrono>
 #include <cmath>
 
-namespace cpugauge
-{
+namespace cpugauge {
 
-namespace Whetston
-{
+namespace Whetston {
 double T, T1, T2;
 double X1, X2, X3, X4, Y1;
 double X, Y, Z;
@@ -23,8 +21,7 @@ double WhetResult;
 
 using namespace Whetston;
 
-namespace
-{
+namespace {
 
 // The time taken is the result, so every store must happen: after each assignment the variable
 // is handed to an empty asm statement that claims to read and change it. This keeps the store

@@ -5,12 +5,10 @@
 #include <cstdint>
 #include <functional>
 
-namespace cpugauge
-{
+namespace cpugauge {
 
 // The benchmark's working storage, shared by every TWHETSTONE, under the benchmark's own names.
-namespace Whetston
-{
+namespace Whetston {
 extern double T, T1, T2;
 extern double X1, X2, X3, X4, Y1;
 extern double X, Y, Z;
@@ -24,8 +22,7 @@ extern double WhetResult;           // KWIPS of the last run; 0 until one ends
 
 // The classic eleven-module Whetstone benchmark (Curnow and Wichmann): 80 passes of one million
 // Whetstone instructions each, timed as a whole and reported in KWIPS.
-class TWHETSTONE : public TComponent
-{
+class TWHETSTONE : public TComponent {
 public:
     using TickSource = std::function<double()>; // a monotonic clock in milliseconds
 

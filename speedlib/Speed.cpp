@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
-namespace
-{
+namespace {
 
 using Clock = std::chrono::steady_clock;
 

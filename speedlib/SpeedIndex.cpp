@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace cpugauge
-{
+namespace cpugauge {
 
 std::uint16_t SpeedIndexHundredths(double roundsPerSecond)
 {

@@ -2,8 +2,7 @@
 
 #include <cstdint>
 
-namespace cpugauge
-{
+namespace cpugauge {
 
 // Rounds of the reference loop per second that make an index of 1.00.
 inline constexpr double kReferenceRoundsPerSecond = 10e6;

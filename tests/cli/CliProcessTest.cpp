@@ -12,12 +12,10 @@
 
 namespace fs = std::filesystem;
 
-namespace
-{
+namespace {
 
 // The real program, copied with a stand-in CPU.dll beside it, as an installation would lay it.
-class CliProcessTest : public testing::Test
-{
+class CliProcessTest : public testing::Test {
 protected:
     void SetUp() override
     {

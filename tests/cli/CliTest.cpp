@@ -14,8 +14,7 @@ using cpugauge::CliOptions;
 using cpugauge::Measurement;
 namespace fs = std::filesystem;
 
-namespace
-{
+namespace {
 
 struct ParseCase {
     const char *name;
@@ -25,9 +24,7 @@ struct ParseCase {
     int repeat;
 };
 
-class CliParseTest : public testing::TestWithParam<ParseCase>
-{
-};
+class CliParseTest : public testing::TestWithParam<ParseCase> {};
 
 const ParseCase kParseCases[] = {
     {"NothingMeansAll",
@@ -76,8 +73,7 @@ TEST(CliSummary, MedianAndSpread)
     EXPECT_EQ(Cli::Summarise({5}).spreadPercent, 0);
 }
 
-class CliRunTest : public testing::Test
-{
+class CliRunTest : public testing::Test {
 protected:
     void SetUp() override
     {

@@ -10,8 +10,7 @@ using cpugauge::CpuProbe;
 using cpugauge::GenerationFrom;
 using cpugauge::TCPU32;
 
-namespace
-{
+namespace {
 
 struct ProbeCase {
     const char *name;
@@ -38,9 +37,7 @@ const ProbeCase kProbeCases[] = {
     {"Family0", {true, true, leaf1(0)}, "P 0"},
 };
 
-class CPU32ProbeTest : public testing::TestWithParam<ProbeCase>
-{
-};
+class CPU32ProbeTest : public testing::TestWithParam<ProbeCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, CPU32ProbeTest, testing::ValuesIn(kProbeCases),
                          [](const auto &info) { return std::string(info.param.name); });

@@ -11,12 +11,10 @@
 using cpugauge::TCPU_Speed;
 namespace fs = std::filesystem;
 
-namespace
-{
+namespace {
 
 // A private folder per test; the fixture under test is copied in as CPU.dll.
-class CPUSpeedTest : public testing::Test
-{
+class CPUSpeedTest : public testing::Test {
 protected:
     void SetUp() override
     {

@@ -7,16 +7,13 @@
 
 using cpugauge::TComponent;
 
-namespace
-{
+namespace {
 
-class Tracked : public TComponent
-{
+class Tracked : public TComponent {
 public:
     Tracked(TComponent *owner, std::string name, std::vector<std::string> &log)
         : TComponent(owner), name_(std::move(name)), log_(log)
-    {
-    }
+    {}
     ~Tracked() override { log_.push_back(name_); }
 
 private:

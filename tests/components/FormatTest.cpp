@@ -9,8 +9,7 @@ using cpugauge::Format;
 using cpugauge::FormatFloat;
 using cpugauge::FormatSettings;
 
-namespace
-{
+namespace {
 
 struct FloatCase {
     const char *name;
@@ -20,9 +19,7 @@ struct FloatCase {
     const char *german;
 };
 
-class FormatFloatTest : public testing::TestWithParam<FloatCase>
-{
-};
+class FormatFloatTest : public testing::TestWithParam<FloatCase> {};
 
 const FloatCase kFloatCases[] = {
     {"SevenAndAHalf", "#,###,###.#0", 7.5, "7.50", "7,50"},

@@ -9,8 +9,7 @@
 using cpugauge::TWHETSTONE;
 namespace W = cpugauge::Whetston;
 
-namespace
-{
+namespace {
 
 // A clock that returns the given readings in turn.
 TWHETSTONE::TickSource readings(std::vector<double> ticks)
@@ -64,8 +63,7 @@ TEST(Whetstone, RealClockMeasuresTheRun)
     EXPECT_DOUBLE_EQ(kwips, 80000 / (elapsed * 0.001));
 }
 
-class WhetstoneModules : public testing::Test
-{
+class WhetstoneModules : public testing::Test {
 protected:
     void SetUp() override
     {

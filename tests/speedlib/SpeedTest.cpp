@@ -12,8 +12,7 @@
 
 using cpugauge::SpeedIndexHundredths;
 
-namespace
-{
+namespace {
 
 TEST(SpeedIndex, ScalesAgainstTheReference)
 {
