@@ -19,30 +19,22 @@ namespace cpugauge {
 
 namespace {
 
-const char *captionOf(Measurement measurement)
-{
-    switch (measurement) {
-    case Measurement::Cpu:
-        return "CPU Type";
-    case Measurement::Speed:
-        return "CPU Speed ( NOT Mhz !)";
-    case Measurement::Whetstone:
-        break;
-    }
-    return "Whetstones Index";
-}
+struct Names {
+    const char *caption; // the window's button for it
+    const char *key;     // its JSON member
+};
 
-const char *keyOf(Measurement measurement)
+Names namesOf(Measurement measurement)
 {
     switch (measurement) {
     case Measurement::Cpu:
-        return "cpu";
+        return {"CPU Type", "cpu"};
     case Measurement::Speed:
-        return "speed";
+        return {"CPU Speed ( NOT Mhz !)", "speed"};
     case Measurement::Whetstone:
         break;
     }
-    return "whetstone";
+    return {"Whetstones Index", "whetstone"};
 }
 
 std::string jsonNumber(double value)
@@ -177,9 +169,10 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
             report.jsonFields = "\"error\": " + jsonString(error.Message());
         }
         if (options.json)
-            json += ",\n  \"" + std::string(keyOf(measurement)) + "\": {" + report.jsonFields + "}";
+            json += ",\n  \"" + std::string(namesOf(measurement).key) + "\": {" +
+                    report.jsonFields + "}";
         else if (!report.text.empty())
-            out << captionOf(measurement) << ": " << report.text << '\n';
+            out << namesOf(measurement).caption << ": " << report.text << '\n';
     }
     if (options.json)
         out << json << "\n}\n";

@@ -1,7 +1,8 @@
+#include "TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
@@ -19,14 +20,9 @@ class CliProcessTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fs::temp_directory_path() /
-               ("cpugauge-cli-process-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
         fs::create_directories(dir_ / "bin");
         fs::copy_file(CLI_PROGRAM, dir_ / "bin" / "cpugauge-cli");
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // Runs the program from an unrelated folder; returns its exit status.
     int run(const std::string &arguments, const fs::path &workingDir = "/",
@@ -49,7 +45,8 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    fs::path dir_;
+    cpugauge::test::TempDir temp_{testing::UnitTest::GetInstance()->current_test_info()->name()};
+    const fs::path &dir_ = temp_.path();
     std::string out_;
     std::string err_;
 };

@@ -1,9 +1,8 @@
 #include "Cli.h"
 #include "CPU32.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
@@ -75,16 +74,6 @@ TEST(CliSummary, MedianAndSpread)
 
 class CliRunTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() /
-               ("cpugauge-cli-test-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     void install(const char *fixture) { fs::copy_file(fixture, dir_ / "CPU.dll"); }
 
     int run(std::vector<std::string> arguments, cpugauge::FormatSettings settings = {})
@@ -95,7 +84,8 @@ protected:
         return cli.Run(CliOptions::Parse(arguments), out_, err_);
     }
 
-    fs::path dir_;
+    cpugauge::test::TempDir temp_{testing::UnitTest::GetInstance()->current_test_info()->name()};
+    const fs::path &dir_ = temp_.path();
     std::ostringstream out_;
     std::ostringstream err_;
 };

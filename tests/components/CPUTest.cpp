@@ -1,11 +1,10 @@
 #include "CPU.h"
 #include "Exception.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <unistd.h>
-
 #include <filesystem>
 
 using cpugauge::TCPU_Speed;
@@ -16,16 +15,6 @@ namespace {
 // A private folder per test; the fixture under test is copied in as CPU.dll.
 class CPUSpeedTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() /
-               ("cpugauge-cpu-test-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     fs::path install(const char *fixture, const fs::path &subdir = {})
     {
         fs::create_directories(dir_ / subdir);
@@ -52,7 +41,8 @@ protected:
         return "no error";
     }
 
-    fs::path dir_;
+    cpugauge::test::TempDir temp_{testing::UnitTest::GetInstance()->current_test_info()->name()};
+    const fs::path &dir_ = temp_.path();
 };
 
 TEST_F(CPUSpeedTest, ReadsTheIndexAndReleasesTheLibrary)
