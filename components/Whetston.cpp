@@ -25,9 +25,10 @@ namespace {
 
 // The time taken is the result, so every store must happen: after each assignment the variable
 // is handed to an empty asm statement that claims to read and change it. This keeps the store
-// and forbids folding, merging and hoisting, at a fraction of what volatile costs.
-template <class V> inline void Keep(V &variable)
+// and forbids folding, merging and hoisting, without the extra loads of volatile.
+template <class V, class E> inline void Store(V &variable, E value)
 {
+    variable = value;
     asm volatile("" : "+m"(variable));
 }
 
@@ -60,18 +61,12 @@ double TWHETSTONE::Whetstones()
 
 void TWHETSTONE::RunBenchmark()
 {
-    StartTicks = tickSource_();
-    Keep(StartTicks);
-    T = 0.499975;
-    Keep(T);
-    T1 = 0.50025;
-    Keep(T1);
-    T2 = 2.0;
-    Keep(T2);
-    Loop = 10;
-    Keep(Loop);
-    Passes = 80;
-    Keep(Passes);
+    Store(StartTicks, tickSource_());
+    Store(T, 0.499975);
+    Store(T1, 0.50025);
+    Store(T2, 2.0);
+    Store(Loop, 10);
+    Store(Passes, 80);
 
     for (std::int32_t pass = 0; pass < Passes; ++pass) {
         SetCounts();
@@ -87,8 +82,7 @@ void TWHETSTONE::RunBenchmark()
         Module11();
     }
 
-    EndTicks = tickSource_();
-    Keep(EndTicks);
+    Store(EndTicks, tickSource_());
     const double elapsedSeconds = (EndTicks - StartTicks) * 0.001;
     if (elapsedSeconds == 0)
         throw EZeroDivide();
@@ -97,73 +91,46 @@ void TWHETSTONE::RunBenchmark()
 
 void TWHETSTONE::SetCounts()
 {
-    N1 = 0;
-    Keep(N1);
-    N2 = 12 * Loop;
-    Keep(N2);
-    N3 = 14 * Loop;
-    Keep(N3);
-    N4 = 345 * Loop;
-    Keep(N4);
-    N5 = 0; // module 5 of the original benchmark is left out
-    Keep(N5);
-    N6 = 210 * Loop;
-    Keep(N6);
-    N7 = 32 * Loop;
-    Keep(N7);
-    N8 = 899 * Loop;
-    Keep(N8);
-    N9 = 616 * Loop;
-    Keep(N9);
-    N10 = 0;
-    Keep(N10);
-    N11 = 93 * Loop;
-    Keep(N11);
+    Store(N1, 0);
+    Store(N2, 12 * Loop);
+    Store(N3, 14 * Loop);
+    Store(N4, 345 * Loop);
+    Store(N5, 0); // module 5 of the original benchmark is left out
+    Store(N6, 210 * Loop);
+    Store(N7, 32 * Loop);
+    Store(N8, 899 * Loop);
+    Store(N9, 616 * Loop);
+    Store(N10, 0);
+    Store(N11, 93 * Loop);
 }
 
 // Simple identifiers.
 void TWHETSTONE::Module1()
 {
-    X1 = 1.0;
-    Keep(X1);
-    X2 = -1.0;
-    Keep(X2);
-    X3 = -1.0;
-    Keep(X3);
-    X4 = -1.0;
-    Keep(X4);
+    Store(X1, 1.0);
+    Store(X2, -1.0);
+    Store(X3, -1.0);
+    Store(X4, -1.0);
     for (std::int32_t i = 0; i < N1; ++i) {
-        X1 = (X1 + X2 + X3 - X4) * T;
-        Keep(X1);
-        X2 = (X1 + X2 - X3 + X4) * T;
-        Keep(X2);
-        X3 = (X1 - X2 + X3 + X4) * T;
-        Keep(X3);
-        X4 = (-X1 + X2 + X3 + X4) * T;
-        Keep(X4);
+        Store(X1, (X1 + X2 + X3 - X4) * T);
+        Store(X2, (X1 + X2 - X3 + X4) * T);
+        Store(X3, (X1 - X2 + X3 + X4) * T);
+        Store(X4, (-X1 + X2 + X3 + X4) * T);
     }
 }
 
 // Array elements.
 void TWHETSTONE::Module2()
 {
-    E1[1] = 1.0;
-    Keep(E1[1]);
-    E1[2] = -1.0;
-    Keep(E1[2]);
-    E1[3] = -1.0;
-    Keep(E1[3]);
-    E1[4] = -1.0;
-    Keep(E1[4]);
+    Store(E1[1], 1.0);
+    Store(E1[2], -1.0);
+    Store(E1[3], -1.0);
+    Store(E1[4], -1.0);
     for (std::int32_t i = 0; i < N2; ++i) {
-        E1[1] = (E1[1] + E1[2] + E1[3] - E1[4]) * T;
-        Keep(E1[1]);
-        E1[2] = (E1[1] + E1[2] - E1[3] + E1[4]) * T;
-        Keep(E1[2]);
-        E1[3] = (E1[1] - E1[2] + E1[3] + E1[4]) * T;
-        Keep(E1[3]);
-        E1[4] = (-E1[1] + E1[2] + E1[3] + E1[4]) * T;
-        Keep(E1[4]);
+        Store(E1[1], (E1[1] + E1[2] + E1[3] - E1[4]) * T);
+        Store(E1[2], (E1[1] + E1[2] - E1[3] + E1[4]) * T);
+        Store(E1[3], (E1[1] - E1[2] + E1[3] + E1[4]) * T);
+        Store(E1[4], (-E1[1] + E1[2] + E1[3] + E1[4]) * T);
     }
 }
 
@@ -177,76 +144,48 @@ void TWHETSTONE::Module3()
 // Conditional jumps.
 void TWHETSTONE::Module4()
 {
-    J = 1;
-    Keep(J);
+    Store(J, 1);
     for (std::int32_t i = 0; i < N4; ++i) {
-        if (J == 1)
-            J = 2;
-        else
-            J = 3;
-        Keep(J);
-        if (J > 2)
-            J = 0;
-        else
-            J = 1;
-        Keep(J);
-        if (J < 1)
-            J = 1;
-        else
-            J = 0;
-        Keep(J);
+        Store(J, J == 1 ? 2 : 3);
+        Store(J, J > 2 ? 0 : 1);
+        Store(J, J < 1 ? 1 : 0);
     }
 }
 
 // Integer arithmetic.
 void TWHETSTONE::Module6()
 {
-    J = 1;
-    Keep(J);
-    K = 2;
-    Keep(K);
-    L = 3;
-    Keep(L);
+    Store(J, 1);
+    Store(K, 2);
+    Store(L, 3);
     for (std::int32_t i = 0; i < N6; ++i) {
-        J = J * (K - J) * (L - K);
-        Keep(J);
-        K = L * K - (L - J) * K;
-        Keep(K);
-        L = (L - K) * (K + J);
-        Keep(L);
-        E1[L - 1] = J + K + L;
-        Keep(E1[L - 1]);
-        E1[K - 1] = J * K * L;
-        Keep(E1[K - 1]);
+        Store(J, J * (K - J) * (L - K));
+        Store(K, L * K - (L - J) * K);
+        Store(L, (L - K) * (K + J));
+        Store(E1[L - 1], J + K + L);
+        Store(E1[K - 1], J * K * L);
     }
 }
 
 // Trigonometric functions.
 void TWHETSTONE::Module7()
 {
-    X = 0.5;
-    Keep(X);
-    Y = 0.5;
-    Keep(Y);
+    Store(X, 0.5);
+    Store(Y, 0.5);
     for (std::int32_t i = 0; i < N7; ++i) {
-        X = T * std::atan(T2 * std::sin(X) * std::cos(Opaque(X)) /
-                          (std::cos(X + Y) + std::cos(X - Y) - 1.0));
-        Keep(X);
-        Y = T * std::atan(T2 * std::sin(Y) * std::cos(Opaque(Y)) /
-                          (std::cos(X + Y) + std::cos(X - Y) - 1.0));
-        Keep(Y);
+        Store(X, T * std::atan(T2 * std::sin(X) * std::cos(Opaque(X)) /
+                               (std::cos(X + Y) + std::cos(X - Y) - 1.0)));
+        Store(Y, T * std::atan(T2 * std::sin(Y) * std::cos(Opaque(Y)) /
+                               (std::cos(X + Y) + std::cos(X - Y) - 1.0)));
     }
 }
 
 // Procedure calls.
 void TWHETSTONE::Module8()
 {
-    X = 1.0;
-    Keep(X);
-    Y = 1.0;
-    Keep(Y);
-    Z = 1.0;
-    Keep(Z);
+    Store(X, 1.0);
+    Store(Y, 1.0);
+    Store(Z, 1.0);
     for (std::int32_t i = 0; i < N8; ++i)
         P3(X, Y, Z);
 }
@@ -254,18 +193,12 @@ void TWHETSTONE::Module8()
 // Array references.
 void TWHETSTONE::Module9()
 {
-    J = 1;
-    Keep(J);
-    K = 2;
-    Keep(K);
-    L = 3;
-    Keep(L);
-    E1[1] = 1.0;
-    Keep(E1[1]);
-    E1[2] = 2.0;
-    Keep(E1[2]);
-    E1[3] = 3.0;
-    Keep(E1[3]);
+    Store(J, 1);
+    Store(K, 2);
+    Store(L, 3);
+    Store(E1[1], 1.0);
+    Store(E1[2], 2.0);
+    Store(E1[3], 3.0);
     for (std::int32_t i = 0; i < N9; ++i)
         P0();
 }
@@ -273,30 +206,22 @@ void TWHETSTONE::Module9()
 // Integer arithmetic, with a count of zero in this edition.
 void TWHETSTONE::Module10()
 {
-    J = 2;
-    Keep(J);
-    K = 3;
-    Keep(K);
+    Store(J, 2);
+    Store(K, 3);
     for (std::int32_t i = 0; i < N10; ++i) {
-        J = J + K;
-        Keep(J);
-        K = J + K;
-        Keep(K);
-        J = K - J;
-        Keep(J);
-        K = K - J - J;
-        Keep(K);
+        Store(J, J + K);
+        Store(K, J + K);
+        Store(J, K - J);
+        Store(K, K - J - J);
     }
 }
 
 // Standard functions.
 void TWHETSTONE::Module11()
 {
-    X = 0.75;
-    Keep(X);
+    Store(X, 0.75);
     for (std::int32_t i = 0; i < N11; ++i) {
-        X = std::sqrt(std::exp(std::log(X) / T1));
-        Keep(X);
+        Store(X, std::sqrt(std::exp(std::log(X) / T1)));
     }
 }
 
@@ -304,40 +229,28 @@ void TWHETSTONE::PA(double (&E)[5])
 {
     std::int32_t counter = 0;
     do {
-        E[1] = (E[1] + E[2] + E[3] - E[4]) * T;
-        Keep(E[1]);
-        E[2] = (E[1] + E[2] - E[3] + E[4]) * T;
-        Keep(E[2]);
-        E[3] = (E[1] - E[2] + E[3] + E[4]) * T;
-        Keep(E[3]);
-        E[4] = (-E[1] + E[2] + E[3] + E[4]) / T2;
-        Keep(E[4]);
+        Store(E[1], (E[1] + E[2] + E[3] - E[4]) * T);
+        Store(E[2], (E[1] + E[2] - E[3] + E[4]) * T);
+        Store(E[3], (E[1] - E[2] + E[3] + E[4]) * T);
+        Store(E[4], (-E[1] + E[2] + E[3] + E[4]) / T2);
         ++counter;
     } while (counter < 6);
 }
 
 void TWHETSTONE::P0()
 {
-    E1[J] = E1[K];
-    Keep(E1[J]);
-    E1[K] = E1[L];
-    Keep(E1[K]);
-    E1[L] = E1[J];
-    Keep(E1[L]);
+    Store(E1[J], E1[K]);
+    Store(E1[K], E1[L]);
+    Store(E1[L], E1[J]);
 }
 
 void TWHETSTONE::P3(double x, double y, double &z)
 {
-    X1 = x;
-    Keep(X1);
-    Y1 = y;
-    Keep(Y1);
-    X1 = T * (X1 + Y1);
-    Keep(X1);
-    Y1 = T * (X1 + Y1);
-    Keep(Y1);
-    z = (X1 + Y1) / T2;
-    Keep(z);
+    Store(X1, x);
+    Store(Y1, y);
+    Store(X1, T * (X1 + Y1));
+    Store(Y1, T * (X1 + Y1));
+    Store(z, (X1 + Y1) / T2);
 }
 
 } // namespace cpugauge
