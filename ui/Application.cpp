@@ -24,6 +24,7 @@ TApplication *TApplication::Instance()
 void TApplication::Initialize()
 {
     setApplicationVersion(QStringLiteral(CPUGAUGE_VERSION));
+    setDesktopFileName(QStringLiteral(CPUGAUGE_APP_ID));
     QIcon icon;
     for (const int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/cpugauge-%1.png").arg(size), QSize(size, size));
