@@ -4,6 +4,7 @@
 #include "MessageBoxCatcher.h"
 #include "TestMain.h"
 
+#include <QIcon>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +18,7 @@ class ApplicationTest : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void titleDefaultsToProgramName();
+    void versionAndIcon();
     void titleDrivesMainFormIconText();
     void errorText_data();
     void errorText();
@@ -31,6 +33,14 @@ private Q_SLOTS:
 void ApplicationTest::titleDefaultsToProgramName()
 {
     QCOMPARE(TApplication::Instance()->Title(), QStringLiteral("ui_Application_tests"));
+}
+
+void ApplicationTest::versionAndIcon()
+{
+    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.0.0.0"));
+    const QIcon icon = QApplication::windowIcon();
+    for (const int size : {16, 32, 48, 256})
+        QCOMPARE(icon.pixmap(size).size(), QSize(size, size));
 }
 
 void ApplicationTest::titleDrivesMainFormIconText()
