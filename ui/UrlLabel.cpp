@@ -34,6 +34,7 @@ TUrlLabel::TUrlLabel(QWidget *parent)
     : QLabel(parent), FActiveColor(0x80, 0x00, 0x80), FPopupMenu(new QMenu(this)),
       FCopyItem(new QAction(QStringLiteral("Copy"), FPopupMenu))
 {
+    setTextFormat(Qt::PlainText); // an address such as "Name <x@y>" is not markup
     setCursor(HandCursor());
     SetFontColor(Qt::blue);
     QFont underlined = font();

@@ -22,6 +22,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void looksLikeALink();
+    void markupIsShownAsText();
     void handCursor();
     void pressColours_data();
     void pressColours();
@@ -65,6 +66,13 @@ void UrlLabelTest::looksLikeALink()
     QVERIFY(!label->font().bold() && !label->font().italic() && !label->font().strikeOut());
     QCOMPARE(label->ActiveColor(), QColor(0x80, 0x00, 0x80));
     QVERIFY(label->URL().isEmpty());
+}
+
+void UrlLabelTest::markupIsShownAsText()
+{
+    const QString caption = QStringLiteral("Someone <b>&lt;someone@example.org&gt;</b>");
+    label->setText(caption);
+    QVERIFY(label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(caption));
 }
 
 void UrlLabelTest::handCursor()
