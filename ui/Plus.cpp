@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QStyleOptionFrame>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 namespace cpugauge
@@ -13,7 +14,8 @@ namespace cpugauge
 namespace
 {
 constexpr int kSunkenEdge = 2;
-}
+constexpr QSize kClassicFrame(2 * 4, 2 * 4 + 18);
+} // namespace
 
 TPlusForm::TPlusForm(QWidget *parent) : QWidget(parent)
 {
@@ -61,6 +63,34 @@ void TPlusForm::paintEvent(QPaintEvent *event)
     option.lineWidth = kSunkenEdge;
     option.frameShape = QFrame::Panel;
     style()->drawPrimitive(QStyle::PE_Frame, &option, &painter, this);
+}
+
+void TPlusForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!frameFitted_ && isWindow() && windowHandle())
+        windowHandle()->installEventFilter(this);
+}
+
+// The frame is known once the window manager has taken the window, at the latest when it is
+// first exposed.
+bool TPlusForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!frameFitted_ && watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed()) {
+        frameFitted_ = true;
+        windowHandle()->removeEventFilter(this);
+        TApplication::Guard([this] { FitOuterSize(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TPlusForm::FitOuterSize()
+{
+    const QMargins frame = windowHandle()->frameMargins();
+    if (frame.isNull()) // no frame: offscreen, or a window manager that draws none
+        return;
+    resize((size() + kClassicFrame).shrunkBy(frame));
 }
 
 // The window manager has already minimised the window and animates from its own rectangle; only

@@ -12,6 +12,10 @@ namespace cpugauge
 // follows the application's Title. Minimising sets Title to the main form's caption and then back
 // to the title saved at construction; restoring sets it to the main form's caption. MDI children
 // keep the ordinary behaviour and get a sunken edge.
+//
+// The form definitions give client sizes, those of a window with the classic frame (a 4-pixel
+// border and an 18-pixel caption); once the window manager's frame is known, the client is
+// resized so that the outer bounds are the designed ones.
 class TPlusForm : public QWidget
 {
     Q_OBJECT
@@ -28,14 +32,18 @@ public:
 protected:
     void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void FitOuterSize();
     void MinimizeToTaskbar();
     void RestoreFromTaskbar();
     QString MainFormCaption() const;
 
     QString FOldTitle;
     TFormStyle FFormStyle = fsNormal;
+    bool frameFitted_ = false;
 };
 
 } // namespace cpugauge

@@ -114,6 +114,18 @@ def main():
         window = wait_for("the main window", lambda: subprocess.run(
             ["xdotool", "search", "--name", "^PlusStyleForm$"], capture_output=True,
             text=True).stdout.split()[0])
+        def outer_bounds():
+            info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True,
+                                  check=True).stdout
+            x, y, width, height = (int(re.search(rf"{key}: +(-?\d+)", info).group(1)) for key in
+                                   ("Absolute upper-left X", "Absolute upper-left Y", "Width",
+                                    "Height"))
+            left, right, top, bottom = (int(v) for v in re.findall(
+                r"\d+", xprop(window, "_NET_FRAME_EXTENTS").split("=")[1]))
+            return (x - left, y - top, width + left + right, height + top + bottom)
+        wait_for("the designed outer bounds", lambda: outer_bounds() == (200, 108, 511, 290),
+                 timeout=5)
+        check(True, "outer window bounds are 511 x 290 at (200, 108)")
         subprocess.run(["import", "-frame", "-window", window, screenshot], check=True)
         check(os.path.getsize(screenshot) > 0, f"screenshot saved as {screenshot}")
 
