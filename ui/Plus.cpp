@@ -15,6 +15,8 @@ namespace
 {
 constexpr int kSunkenEdge = 2;
 constexpr QSize kClassicFrame(2 * 4, 2 * 4 + 18);
+// uic applies a top-level form's designed size but not its position.
+constexpr QPoint kDesignedPosition(200, 108);
 } // namespace
 
 TPlusForm::TPlusForm(QWidget *parent) : QWidget(parent)
@@ -22,7 +24,7 @@ TPlusForm::TPlusForm(QWidget *parent) : QWidget(parent)
     if (auto *application = TApplication::Instance())
         FOldTitle = application->Title();
     Ui::PlusForm().setupUi(this);
-    move(200, 108); // uic applies a top-level form's designed size but not its position
+    move(kDesignedPosition);
 }
 
 TPlusForm::~TPlusForm() = default;
