@@ -118,6 +118,12 @@ void FormTest::parts_data()
                              << QStringLiteral("CPU Speed ( NOT Mhz !)");
     QTest::newRow("Button3") << QStringLiteral("Button3") << QRect(19, 139, 150, 25)
                              << QStringLiteral("Whetstones Index");
+    QTest::newRow("Label4") << QStringLiteral("Label4") << QRect(24, 195, 464, 13)
+                            << QStringLiteral("The CPU Speed figure is not in MHz: it is only a "
+                                              "relative speed index.");
+    QTest::newRow("Label5") << QStringLiteral("Label5") << QRect(33, 213, 430, 13)
+                            << QStringLiteral("CPU.dll runs a very simple test, but one that "
+                                              "works.");
     QTest::newRow("Label6") << QStringLiteral("Label6") << QRect(33, 231, 317, 13)
                             << QStringLiteral(
                                    "If you have any questions, comments or suggestions send me "
