@@ -1,5 +1,6 @@
-// Starts cpugauge's window and a minimal Qt window alternately and prints, for each, the median
-// time from exec until the window is first painted and the median peak resident memory.
+// Starts cpugauge's window, a minimal Qt window and a minimal one with a line of text in turn and
+// prints, for each, the median time from exec until the window is first painted and the median
+// peak resident memory. The empty window never loads a font, which is much of the difference.
 //
 // Usage: window_startup_bench [RUNS]. Without DISPLAY the windows use Qt's offscreen platform.
 #include <spawn.h>
@@ -32,7 +33,13 @@ long long MonotonicNanoseconds()
     return now.tv_sec * 1000000000LL + now.tv_nsec;
 }
 
-bool Run(const std::string &program, Sample &sample)
+struct Program {
+    const char *name;
+    std::string path;
+    const char *extra; // a second argument, or nullptr
+};
+
+bool Run(const Program &program, Sample &sample)
 {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
@@ -43,10 +50,10 @@ bool Run(const std::string &program, Sample &sample)
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
 
     const std::string start = std::to_string(MonotonicNanoseconds());
-    char *argv[] = {const_cast<char *>(program.c_str()), const_cast<char *>(start.c_str()),
-                    nullptr};
+    char *argv[] = {const_cast<char *>(program.path.c_str()), const_cast<char *>(start.c_str()),
+                    const_cast<char *>(program.extra), nullptr};
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    const int spawned = posix_spawn(&pid, program.path.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
     if (spawned != 0) {
@@ -81,8 +88,12 @@ int main(int argc, char **argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     const auto dir = std::filesystem::canonical("/proc/self/exe").parent_path();
-    const std::string programs[] = {(dir / "bench_window_cpugauge").string(),
-                                    (dir / "bench_window_minimal").string()};
+    const Program programs[] = {
+        {"cpugauge", (dir / "bench_window_cpugauge").string(), nullptr},
+        {"minimal window", (dir / "bench_window_minimal").string(), nullptr},
+        {"minimal + text", (dir / "bench_window_minimal").string(), "label"},
+    };
+    constexpr int kPrograms = 3;
 
     if (!std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -94,13 +105,13 @@ int main(int argc, char **argv)
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
 
-    std::vector<double> shown[2];
-    std::vector<long> peak[2];
+    std::vector<double> shown[kPrograms];
+    std::vector<long> peak[kPrograms];
     for (int run = 0; run < runs; ++run) {
-        for (int which = 0; which < 2; ++which) {
+        for (int which = 0; which < kPrograms; ++which) {
             Sample sample{};
             if (!Run(programs[which], sample)) {
-                std::fprintf(stderr, "%s failed\n", programs[which].c_str());
+                std::fprintf(stderr, "%s failed\n", programs[which].path.c_str());
                 return 1;
             }
             shown[which].push_back(sample.shownMs);
@@ -113,13 +124,14 @@ int main(int argc, char **argv)
     const char *platform = std::getenv("QT_QPA_PLATFORM");
     std::printf("window start-up, median of %d runs (platform: %s)\n", runs,
                 platform ? platform : "xcb");
-    std::printf("%-16s %12s %14s\n", "", "shown (ms)", "peak RSS (MB)");
-    const char *names[] = {"cpugauge", "minimal window"};
-    for (int which = 0; which < 2; ++which)
-        std::printf("%-16s %12.1f %14.1f\n", names[which], Median(shown[which]),
+    std::printf("%-26s %12s %14s\n", "", "shown (ms)", "peak RSS (MB)");
+    for (int which = 0; which < kPrograms; ++which)
+        std::printf("%-26s %12.1f %14.1f\n", programs[which].name, Median(shown[which]),
                     Median(peak[which]) / 1024.0);
-    std::printf("%-16s %12.2f %14.2f   (aim: at most 1.5 and 1.3)\n", "ratio",
-                Median(shown[0]) / Median(shown[1]),
-                static_cast<double>(Median(peak[0])) / static_cast<double>(Median(peak[1])));
+    for (int which = 1; which < kPrograms; ++which)
+        std::printf("cpugauge / %-15s %12.2f %14.2f%s\n", programs[which].name,
+                    Median(shown[0]) / Median(shown[which]),
+                    static_cast<double>(Median(peak[0])) / static_cast<double>(Median(peak[which])),
+                    which == 1 ? "   (aim: at most 1.5 and 1.3)" : "");
     return 0;
 }
