@@ -5,6 +5,12 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ make pkg-config
     libgtest-dev python3 valgrind locales
+    # the window, and its tests in an X session as a person and a screen reader see it
+    qt6-base-dev fonts-urw-base35
+    xvfb openbox xdotool x11-utils imagemagick
+    dbus at-spi2-core python3-pyatspi
+    # desktop integration and the Debian package
+    desktop-file-utils appstream dpkg-dev file
 )
 
 missing=()

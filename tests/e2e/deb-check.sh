@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the Debian package, checks its contents and that its dependencies resolve, and runs the
+# programs from the unpacked package. Usage: deb-check.sh BUILD_DIR APP_ID
+set -euo pipefail
+build=$(cd "$1" && pwd)
+id=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" ||
+    { cat "$work/cpack.log"; exit 1; }
+deb=$(ls "$work"/out/cpugauge_*.deb)
+echo "ok: built $(basename "$deb")"
+dpkg-deb -f "$deb" Package Version Depends
+
+dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
+for file in ./usr/bin/cpugauge ./usr/bin/cpugauge-cli ./usr/lib/cpugauge/CPU.dll \
+    "./usr/share/applications/$id.desktop" "./usr/share/metainfo/$id.metainfo.xml" \
+    "./usr/share/icons/hicolor/48x48/apps/$id.png"; do
+    grep -qxF "$file" "$work/contents" || { echo "missing in package: $file"; exit 1; }
+done
+echo "ok: contents"
+
+# Resolves the dependencies against this system without installing anything.
+apt-get -s install "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; exit 1; }
+grep -q '^Inst cpugauge ' "$work/apt.log" || { cat "$work/apt.log"; exit 1; }
+echo "ok: dependencies resolve"
+
+dpkg-deb -x "$deb" "$work/root"
+env -i "$work/root/usr/bin/cpugauge-cli" --json | grep -q '"speed": {"raw": [0-9]'
+echo "ok: packaged cpugauge-cli finds its plug-in"
+mkdir -m 700 "$work/runtime"
+# The window keeps running until it is closed: still up after two seconds counts as started.
+status=0
+timeout 2 env -i QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/runtime" \
+    "$work/root/usr/bin/cpugauge" || status=$?
+[[ $status == 124 ]] || { echo "packaged cpugauge ended with status $status"; exit 1; }
+echo "ok: packaged cpugauge starts and keeps running"

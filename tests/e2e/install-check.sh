@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs cpugauge into a temporary prefix, checks the layout, validates the desktop entry and
+# the AppStream metadata, and runs the installed programs without any help from the environment.
+# Usage: install-check.sh BUILD_DIR APP_ID
+set -euo pipefail
+build=$1
+id=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+for file in bin/cpugauge bin/cpugauge-cli lib/cpugauge/CPU.dll \
+    "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
+    "share/icons/hicolor/scalable/apps/$id.svg"; do
+    [[ -f "$prefix/$file" ]] || { echo "missing: $file"; exit 1; }
+done
+for size in 16 24 32 48 64 128 256; do
+    png="$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png"
+    [[ $(identify -format '%wx%h' "$png") == "${size}x${size}" ]] || { echo "bad icon: $png"; exit 1; }
+done
+echo "ok: layout"
+
+desktop-file-validate "$prefix/share/applications/$id.desktop"
+echo "ok: desktop-file-validate"
+appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml"
+
+# No environment at all: the plug-in is found beside the program's folder.
+env -i "$prefix/bin/cpugauge-cli" --json >"$work/cli.json"
+grep -q '"speed": {"raw": [0-9]' "$work/cli.json" || { cat "$work/cli.json"; exit 1; }
+echo "ok: installed cpugauge-cli loads $prefix/lib/cpugauge/CPU.dll"

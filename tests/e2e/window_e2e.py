@@ -1,0 +1,182 @@
+"""Drives the installed cpugauge the way a screen reader and a window manager would.
+
+Runs inside an X session with a window manager and a D-Bus session bus (see window-e2e.sh):
+finds the buttons and labels over AT-SPI, presses them and reads the results, minimises and
+restores the window and reads its icon name, and answers the error box a missing plug-in brings up.
+"""
+
+import os
+import re
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+TIMEOUT = 20.0
+
+
+def wait_for(what, probe, timeout=TIMEOUT):
+    deadline = time.monotonic() + timeout
+    last_error = None
+    while time.monotonic() < deadline:
+        try:
+            value = probe()
+            if value:
+                return value
+        except Exception as error:  # the tree changes under us while the program works
+            last_error = error
+        time.sleep(0.1)
+    raise AssertionError(f"timed out waiting for {what} (last error: {last_error})")
+
+
+def descendants(accessible):
+    for child in accessible:
+        if child is None:
+            continue
+        yield child
+        yield from descendants(child)
+
+
+def find_app():
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == "cpugauge":
+            return app
+    return None
+
+
+def find(root, role, name=None):
+    for accessible in descendants(root):
+        if accessible.getRole() == role and (name is None or accessible.name == name):
+            return accessible
+    return None
+
+
+def press(accessible):
+    actions = accessible.queryAction()
+    for index in range(actions.nActions):
+        if actions.getName(index).lower() in ("press", "click"):
+            actions.doAction(index)
+            return
+    raise AssertionError(f"{accessible.name!r} has no press action")
+
+
+def xprop(window, prop):
+    out = subprocess.run(["xprop", "-id", window, prop], capture_output=True, text=True,
+                         check=True).stdout
+    return out.strip()
+
+
+def icon_name(window):
+    match = re.search(r'= "(.*)"$', xprop(window, "_NET_WM_ICON_NAME"))
+    return match.group(1) if match else None
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+    print("ok:", message, flush=True)
+
+
+def main():
+    prefix, screenshot = sys.argv[1], sys.argv[2]
+    plugin = os.path.join(prefix, "lib", "cpugauge", "CPU.dll")
+    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
+               LC_ALL="C.UTF-8")
+    program = subprocess.Popen([os.path.join(prefix, "bin", "cpugauge")], env=env)
+    try:
+        app = wait_for("the program on the accessibility bus", find_app)
+        buttons = {}
+        for name in ("CPU Type", "CPU Speed ( NOT Mhz !)", "Whetstones Index"):
+            buttons[name] = wait_for(f"button {name!r}",
+                                     lambda n=name: find(app, pyatspi.ROLE_PUSH_BUTTON, n))
+        labels = {}
+        for name in ("Label1", "Label2", "Label3"):
+            labels[name] = wait_for(f"label {name!r}",
+                                    lambda n=name: find(app, pyatspi.ROLE_LABEL, n))
+        check(True, "three buttons and three labels found by their texts")
+
+        press(buttons["CPU Type"])
+        generation = wait_for("a generation in Label1", lambda: re.fullmatch(
+            r"80386|80486|Pentium|P[ 0-9]{2}", labels["Label1"].name))
+        check(True, f"CPU Type shows {generation.group(0)!r} in Label1")
+
+        press(buttons["Whetstones Index"])
+        rate = wait_for("a number in Label3", lambda: re.fullmatch(
+            r"[0-9]{1,3}(,[0-9]{3})*\.[0-9]{2}|\.[0-9]{2}", labels["Label3"].name))
+        check(True, f"Whetstones Index shows {rate.group(0)!r} in Label3")
+
+        press(buttons["CPU Speed ( NOT Mhz !)"])
+        speed = wait_for("a speed in Label2", lambda: re.fullmatch(
+            r"Now = [0-9]*\.[0-9]{2}", labels["Label2"].name))
+        check(True, f"CPU Speed shows {speed.group(0)!r} in Label2")
+
+        window = wait_for("the main window", lambda: subprocess.run(
+            ["xdotool", "search", "--name", "^PlusStyleForm$"], capture_output=True,
+            text=True).stdout.split()[0])
+        def outer_bounds():
+            info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True,
+                                  check=True).stdout
+            x, y, width, height = (int(re.search(rf"{key}: +(-?\d+)", info).group(1)) for key in
+                                   ("Absolute upper-left X", "Absolute upper-left Y", "Width",
+                                    "Height"))
+            left, right, top, bottom = (int(v) for v in re.findall(
+                r"\d+", xprop(window, "_NET_FRAME_EXTENTS").split("=")[1]))
+            return (x - left, y - top, width + left + right, height + top + bottom)
+        wait_for("the designed outer bounds", lambda: outer_bounds() == (200, 108, 511, 290),
+                 timeout=5)
+        check(True, "outer window bounds are 511 x 290 at (200, 108)")
+        subprocess.run(["import", "-frame", "-window", window, screenshot], check=True)
+        check(os.path.getsize(screenshot) > 0, f"screenshot saved as {screenshot}")
+
+        os.rename(plugin, plugin + ".away")
+        before = labels["Label2"].name
+        press(buttons["CPU Speed ( NOT Mhz !)"])
+        box = wait_for("the error box", lambda: find(app, pyatspi.ROLE_ALERT))
+        # Title is still the program's name: no minimise has switched it yet.
+        check(box.name == "cpugauge", f"error box caption is {box.name!r}")
+        message = wait_for("the error text", lambda: find(box, pyatspi.ROLE_LABEL,
+                                                          "Cannot load CPU.dll "))
+        check(message is not None, "error box text is 'Cannot load CPU.dll '")
+        check(labels["Label2"].name == before, "Label2 keeps its text")
+        press(wait_for("the OK button", lambda: find(box, pyatspi.ROLE_PUSH_BUTTON, "OK")))
+        wait_for("the error box to close", lambda: find(app, pyatspi.ROLE_ALERT) is None)
+
+        os.rename(plugin + ".away", plugin)
+        press(buttons["CPU Type"])
+        press(buttons["Whetstones Index"])
+        wait_for("a new Whetstone result", lambda: labels["Label3"].name != rate.group(0))
+        check(program.poll() is None, "after the error the window still answers")
+
+        check(icon_name(window) == "cpugauge", "icon name starts as the program's title")
+        subprocess.run(["xdotool", "windowminimize", "--sync", window], check=True, timeout=10)
+        wait_for("the window to be iconic", lambda: "Iconic" in xprop(window, "WM_STATE"))
+        wait_for("the saved title", lambda: icon_name(window) == "cpugauge")
+        check(True, "minimised: icon name is the saved title 'cpugauge'")
+        subprocess.run(["xdotool", "windowactivate", "--sync", window], check=True, timeout=10)
+        wait_for("the main form's caption", lambda: icon_name(window) == "PlusStyleForm")
+        check(True, "restored: icon name is the main form's caption 'PlusStyleForm'")
+        subprocess.run(["xdotool", "windowminimize", "--sync", window], check=True, timeout=10)
+        wait_for("the saved title again", lambda: icon_name(window) == "cpugauge")
+        check(True, "minimised again: icon name is back to 'cpugauge'")
+        subprocess.run(["xdotool", "windowactivate", "--sync", window], check=True, timeout=10)
+        wait_for("the window to be normal", lambda: "Normal" in xprop(window, "WM_STATE"))
+
+        # The restore made the main form's caption the title, and so the error box's caption.
+        os.rename(plugin, plugin + ".away")
+        press(buttons["CPU Speed ( NOT Mhz !)"])
+        box = wait_for("the second error box", lambda: find(app, pyatspi.ROLE_ALERT))
+        check(box.name == "PlusStyleForm", f"after a restore the error box caption is {box.name!r}")
+        press(wait_for("the OK button", lambda: find(box, pyatspi.ROLE_PUSH_BUTTON, "OK")))
+        wait_for("the error box to close", lambda: find(app, pyatspi.ROLE_ALERT) is None)
+        os.rename(plugin + ".away", plugin)
+    finally:
+        program.terminate()
+        try:
+            program.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            program.kill()
+
+
+if __name__ == "__main__":
+    main()

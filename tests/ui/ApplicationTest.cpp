@@ -1,0 +1,178 @@
+#include "Application.h"
+#include "EZeroDivide.h"
+#include "Exception.h"
+#include "MessageBoxCatcher.h"
+#include "TestMain.h"
+
+#include <QIcon>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <stdexcept>
+
+using namespace cpugauge;
+
+class ApplicationTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void titleDefaultsToProgramName();
+    void versionAndIcon();
+    void titleDrivesMainFormIconText();
+    void errorText_data();
+    void errorText();
+    void guardShowsErrorBox_data();
+    void guardShowsErrorBox();
+    void loopGoesOnAfterError();
+    void formatSettingsFrom_data();
+    void formatSettingsFrom();
+    void startupReadsSystemLocale();
+};
+
+void ApplicationTest::titleDefaultsToProgramName()
+{
+    QCOMPARE(TApplication::Instance()->Title(), QStringLiteral("ui_Application_tests"));
+}
+
+void ApplicationTest::versionAndIcon()
+{
+    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.0.0.0"));
+    const QIcon icon = QApplication::windowIcon();
+    for (const int size : {16, 32, 48, 256})
+        QCOMPARE(icon.pixmap(size).size(), QSize(size, size));
+}
+
+void ApplicationTest::titleDrivesMainFormIconText()
+{
+    auto *application = TApplication::Instance();
+    auto form = application->CreateForm<QWidget>();
+    QCOMPARE(application->MainForm(), form.get());
+    QCOMPARE(form->windowIconText(), QStringLiteral("ui_Application_tests"));
+
+    QSignalSpy changes(application, &TApplication::TitleChanged);
+    application->SetTitle(QStringLiteral("Gauge"));
+    QCOMPARE(form->windowIconText(), QStringLiteral("Gauge"));
+    QCOMPARE(changes.size(), 1);
+
+    application->SetTitle(QString());
+    QCOMPARE(application->Title(), QStringLiteral("ui_Application_tests"));
+    form.reset();
+    QVERIFY(!application->MainForm());
+}
+
+void ApplicationTest::errorText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << QStringLiteral("Cannot get address of SPEED")
+                            << QStringLiteral("Cannot get address of SPEED.");
+    QTest::newRow("trailing blank")
+        << QStringLiteral("Cannot load CPU.dll ") << QStringLiteral("Cannot load CPU.dll ");
+    QTest::newRow("full stop") << QStringLiteral("Done.") << QStringLiteral("Done.");
+    QTest::newRow("digit") << QStringLiteral("Error 1") << QStringLiteral("Error 1.");
+    QTest::newRow("slash, right after the point") << QStringLiteral("a/") << QStringLiteral("a/.");
+    QTest::newRow("hyphen, right before the point") << QStringLiteral("a-") << QStringLiteral("a-");
+    QTest::newRow("exclamation mark") << QStringLiteral("Stop!") << QStringLiteral("Stop!");
+    QTest::newRow("umlaut") << QStringLiteral("Gr\u00f6\u00df")
+                            << QStringLiteral("Gr\u00f6\u00df.");
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void ApplicationTest::errorText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(TApplication::ErrorText(message), shown);
+}
+
+void ApplicationTest::guardShowsErrorBox_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("core exception") << 0 << QStringLiteral("Cannot get address of SPEED.");
+    QTest::newRow("division by zero") << 1 << QStringLiteral("Flie\u00dfkommadivision durch Null.");
+    QTest::newRow("standard exception") << 2 << QStringLiteral("bad value.");
+    QTest::newRow("anything else") << 3 << QStringLiteral("Unknown error.");
+}
+
+void ApplicationTest::guardShowsErrorBox()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    MessageBoxCatcher catcher;
+    bool after = false;
+    TApplication::Guard([&] {
+        switch (kind) {
+        case 0:
+            throw Exception("Cannot get address of SPEED");
+        case 1:
+            throw EZeroDivide();
+        case 2:
+            throw std::runtime_error("bad value");
+        default:
+            throw 42;
+        }
+        after = true;
+    });
+    QVERIFY(!after);
+    QCOMPARE(catcher.Count(), 1);
+    QCOMPARE(catcher.Caption(), TApplication::Instance()->Title());
+    QCOMPARE(catcher.Text(), text);
+    QCOMPARE(catcher.Icon(), QMessageBox::Critical);
+    QVERIFY(catcher.WasModal());
+}
+
+// A handler's error, raised inside the running loop, is shown and the loop keeps serving events.
+void ApplicationTest::loopGoesOnAfterError()
+{
+    MessageBoxCatcher catcher;
+    QEventLoop loop;
+    bool laterEventServed = false;
+    QTimer::singleShot(0, &loop, [] { TApplication::Guard([] { throw Exception("failed"); }); });
+    QTimer::singleShot(20, &loop, [&] {
+        laterEventServed = true;
+        loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QVERIFY(laterEventServed);
+    QCOMPARE(catcher.Count(), 1);
+    QCOMPARE(catcher.Text(), QStringLiteral("failed."));
+}
+
+void ApplicationTest::formatSettingsFrom_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("decimal");
+    QTest::addColumn<QString>("thousands");
+    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates)
+                             << QStringLiteral(".") << QStringLiteral(",");
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << QStringLiteral(",")
+                            << QStringLiteral(".");
+    QTest::newRow("French") << QLocale(QLocale::French, QLocale::France) << QStringLiteral(",")
+                            << QStringLiteral("\u202f");
+}
+
+void ApplicationTest::formatSettingsFrom()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, decimal);
+    QFETCH(QString, thousands);
+    const auto settings = TApplication::FormatSettingsFrom(locale);
+    QCOMPARE(QString::fromStdString(settings.DecimalSeparator), decimal);
+    QCOMPARE(QString::fromStdString(settings.ThousandSeparator), thousands);
+}
+
+// CTest runs this under several LC_ALL values and names the separators it expects.
+void ApplicationTest::startupReadsSystemLocale()
+{
+    const QString expected = qEnvironmentVariable("CPUGAUGE_EXPECT_SEPARATORS");
+    if (expected.isEmpty())
+        QSKIP("CPUGAUGE_EXPECT_SEPARATORS not set");
+    const auto &settings = TApplication::Instance()->GetFormatSettings();
+    QCOMPARE(QString::fromStdString(settings.DecimalSeparator + settings.ThousandSeparator),
+             expected);
+}
+
+CPUGAUGE_UI_TEST_MAIN(ApplicationTest)
+#include "ApplicationTest.moc"

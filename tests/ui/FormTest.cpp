@@ -1,0 +1,373 @@
+#include "Application.h"
+#include "CPU.h"
+#include "CPU32.h"
+#include "MessageBoxCatcher.h"
+#include "TestMain.h"
+#include "Unit1.h"
+#include "Whetston.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace cpugauge;
+
+namespace {
+
+// A tick source whose consecutive reads are given; the last one repeats.
+struct ScriptedClock {
+    std::shared_ptr<QList<double>> ticks;
+    std::shared_ptr<int> reads = std::make_shared<int>(0);
+    double operator()() const
+    {
+        const int index = std::min<int>(*reads, int(ticks->size()) - 1);
+        ++*reads;
+        return ticks->at(index);
+    }
+};
+
+ScriptedClock Clock(QList<double> ticks)
+{
+    return {std::make_shared<QList<double>>(std::move(ticks))};
+}
+
+} // namespace
+
+class FormTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void parts_data();
+    void parts();
+    void tabOrder();
+    void labelsReadTheirNamesAndFit();
+    void results_data();
+    void results();
+    void repeatedClicksReplaceTheResult();
+    void waitCaptionOnPress_data();
+    void waitCaptionOnPress();
+    void waitCaptionIsPaintedBeforeTheRun();
+    void keyboardClickRunsWithoutWaitCaption();
+    void errorBox_data();
+    void errorBox();
+
+private:
+    QPushButton *Button(const char *name) const;
+    QLabel *Label(const char *name) const;
+    void UsePlugin(const QString &fixture);
+
+    std::unique_ptr<TPlusStyleForm> form;
+    std::unique_ptr<QTemporaryDir> pluginDir;
+    FormatSettings savedSettings;
+};
+
+void FormTest::init()
+{
+    savedSettings = TApplication::Instance()->GetFormatSettings();
+    form = TApplication::Instance()->CreateForm<TPlusStyleForm>();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+}
+
+void FormTest::cleanup()
+{
+    form.reset();
+    pluginDir.reset();
+    TApplication::Instance()->SetFormatSettings(savedSettings);
+}
+
+QPushButton *FormTest::Button(const char *name) const
+{
+    return form->findChild<QPushButton *>(QLatin1String(name));
+}
+
+QLabel *FormTest::Label(const char *name) const
+{
+    return form->findChild<QLabel *>(QLatin1String(name));
+}
+
+// The fixture copied as CPU.dll into a folder of its own; an empty fixture leaves the folder empty.
+void FormTest::UsePlugin(const QString &fixture)
+{
+    pluginDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(pluginDir->isValid());
+    if (!fixture.isEmpty())
+        QVERIFY(QFile::copy(fixture, pluginDir->filePath(QStringLiteral("CPU.dll"))));
+    form->CPU_Speed().SetSearchDirs({pluginDir->path().toStdString()});
+}
+
+void FormTest::parts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("designed");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Button1") << QStringLiteral("Button1") << QRect(18, 24, 151, 25)
+                             << QStringLiteral("CPU Type");
+    QTest::newRow("Button2") << QStringLiteral("Button2") << QRect(18, 81, 151, 25)
+                             << QStringLiteral("CPU Speed ( NOT Mhz !)");
+    QTest::newRow("Button3") << QStringLiteral("Button3") << QRect(19, 139, 150, 25)
+                             << QStringLiteral("Whetstones Index");
+    QTest::newRow("Label4") << QStringLiteral("Label4") << QRect(24, 195, 464, 13)
+                            << QStringLiteral("The CPU Speed figure is not in MHz: it is only a "
+                                              "relative speed index.");
+    QTest::newRow("Label5") << QStringLiteral("Label5") << QRect(33, 213, 430, 13)
+                            << QStringLiteral("CPU.dll runs a very simple test, but one that "
+                                              "works.");
+    QTest::newRow("Label6") << QStringLiteral("Label6") << QRect(33, 231, 317, 13)
+                            << QStringLiteral(
+                                   "If you have any questions, comments or suggestions send me "
+                                   "Email");
+}
+
+void FormTest::parts()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, designed);
+    QFETCH(QString, text);
+    auto *part = form->findChild<QWidget *>(name);
+    QVERIFY(part);
+    QCOMPARE(part->property("text").toString(), text);
+    QCOMPARE(part->pos(), designed.topLeft());
+    if (qobject_cast<QPushButton *>(part))
+        QCOMPARE(part->size(), designed.size());
+    QCOMPARE(form->windowTitle(), QStringLiteral("PlusStyleForm"));
+}
+
+void FormTest::tabOrder()
+{
+    QCOMPARE(Button("Button1")->nextInFocusChain(), Button("Button2"));
+    QCOMPARE(Button("Button2")->nextInFocusChain(), Button("Button3"));
+}
+
+void FormTest::labelsReadTheirNamesAndFit()
+{
+    for (const char *name : {"Label1", "Label2", "Label3"})
+        QCOMPARE(Label(name)->text(), QLatin1String(name));
+    for (auto *label : form->findChildren<QLabel *>()) {
+        const int needed = label->fontMetrics().horizontalAdvance(label->text());
+        QVERIFY2(label->width() >= needed, qPrintable(label->objectName()));
+        QVERIFY2(form->rect().contains(label->geometry()), qPrintable(label->objectName()));
+    }
+}
+
+void FormTest::results_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("decimal");
+    QTest::addColumn<QString>("thousands");
+    QTest::addColumn<QList<double>>("ticks");
+    QTest::addColumn<QString>("expected");
+    const QList<double> none;
+    // 80000 Whetstone kilo-instructions in 64 ms and in 80 s.
+    const QList<double> fast{1000.0, 1064.0};
+    const QList<double> slow{0.0, 80000.0};
+    const QString point = QStringLiteral(".");
+    const QString comma = QStringLiteral(",");
+    QTest::newRow("CPU Type") << QStringLiteral("Button1") << QStringLiteral("Label1") << point
+                              << comma << none << QString();
+    QTest::newRow("speed, English") << QStringLiteral("Button2") << QStringLiteral("Label2")
+                                    << point << comma << none << QStringLiteral("Now = 2.50");
+    QTest::newRow("speed, German") << QStringLiteral("Button2") << QStringLiteral("Label2") << comma
+                                   << point << none << QStringLiteral("Now = 2,50");
+    QTest::newRow("Whetstones, English")
+        << QStringLiteral("Button3") << QStringLiteral("Label3") << point << comma << fast
+        << QStringLiteral("1,250,000.00");
+    QTest::newRow("Whetstones, German") << QStringLiteral("Button3") << QStringLiteral("Label3")
+                                        << comma << point << fast << QStringLiteral("1.250.000,00");
+    QTest::newRow("Whetstones, one thousand")
+        << QStringLiteral("Button3") << QStringLiteral("Label3") << point << comma << slow
+        << QStringLiteral("1,000.00");
+}
+
+void FormTest::results()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, label);
+    QFETCH(QString, decimal);
+    QFETCH(QString, thousands);
+    QFETCH(QList<double>, ticks);
+    QFETCH(QString, expected);
+    TApplication::Instance()->SetFormatSettings({decimal.toStdString(), thousands.toStdString()});
+    UsePlugin(QStringLiteral(FIXTURE_GOOD));
+    if (!ticks.isEmpty())
+        form->WHETSTONE().SetTickSource(Clock(ticks));
+
+    MessageBoxCatcher catcher;
+    QTest::mouseClick(form->findChild<QPushButton *>(button), Qt::LeftButton);
+    auto *result = form->findChild<QLabel *>(label);
+    if (expected.isEmpty()) {
+        QVERIFY(QRegularExpression(QStringLiteral("^(80386|80486|Pentium|P[ 0-9]{2})$"))
+                    .match(result->text())
+                    .hasMatch());
+        QCOMPARE(result->text(), QString::fromStdString(form->CPU32().GetCPU()));
+    } else {
+        QCOMPARE(result->text(), expected);
+    }
+    QCOMPARE(catcher.Count(), 0);
+    QVERIFY(result->width() >= result->fontMetrics().horizontalAdvance(result->text()));
+    QCOMPARE(Button("Button3")->text(), QStringLiteral("Whetstones Index"));
+}
+
+void FormTest::repeatedClicksReplaceTheResult()
+{
+    form->WHETSTONE().SetTickSource(Clock({0.0, 80000.0, 0.0, 40000.0}));
+    QTest::mouseClick(Button("Button3"), Qt::LeftButton);
+    QCOMPARE(Label("Label3")->text(), QStringLiteral("1,000.00"));
+    QTest::mouseClick(Button("Button3"), Qt::LeftButton);
+    QCOMPARE(Label("Label3")->text(), QStringLiteral("2,000.00"));
+}
+
+void FormTest::waitCaptionOnPress_data()
+{
+    QTest::addColumn<Qt::MouseButton>("mouseButton");
+    QTest::addColumn<bool>("releaseInside");
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("left, released on the button") << Qt::LeftButton << true << true;
+    QTest::newRow("left, released outside") << Qt::LeftButton << false << false;
+    QTest::newRow("right") << Qt::RightButton << true << false;
+    QTest::newRow("middle") << Qt::MiddleButton << true << false;
+}
+
+void FormTest::waitCaptionOnPress()
+{
+    QFETCH(Qt::MouseButton, mouseButton);
+    QFETCH(bool, releaseInside);
+    QFETCH(bool, runs);
+    auto clock = Clock({0.0, 80000.0});
+    form->WHETSTONE().SetTickSource(clock);
+    auto *button3 = Button("Button3");
+
+    QTest::mousePress(button3, mouseButton);
+    QCOMPARE(button3->text(), QStringLiteral("W A I T !"));
+    const QPoint release = releaseInside ? button3->rect().center() : QPoint(-30, -30);
+    QTest::mouseRelease(button3, mouseButton, {}, release);
+
+    QCOMPARE(*clock.reads > 0, runs);
+    QCOMPARE(Label("Label3")->text(), runs ? QStringLiteral("1,000.00") : QStringLiteral("Label3"));
+    QCOMPARE(button3->text(),
+             runs ? QStringLiteral("Whetstones Index") : QStringLiteral("W A I T !"));
+
+    if (!runs) { // the caption stays until a later run ends
+        QTest::mouseClick(button3, Qt::LeftButton);
+        QCOMPARE(button3->text(), QStringLiteral("Whetstones Index"));
+        QCOMPARE(Label("Label3")->text(), QStringLiteral("1,000.00"));
+    }
+}
+
+// The run blocks the loop, so the caption must already be on screen when the clock is first read.
+void FormTest::waitCaptionIsPaintedBeforeTheRun()
+{
+    auto *button3 = Button("Button3");
+    QString painted;
+    struct PaintWatcher : QObject {
+        QString *painted;
+        QPushButton *button;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                *painted = button->text();
+            return false;
+        }
+    } watcher;
+    watcher.painted = &painted;
+    watcher.button = button3;
+    button3->installEventFilter(&watcher);
+
+    QString paintedAtStart;
+    int reads = 0;
+    form->WHETSTONE().SetTickSource([&] {
+        if (reads++ == 0)
+            paintedAtStart = painted;
+        return reads == 1 ? 0.0 : 80000.0;
+    });
+    // Sent directly, so that no pass of the event loop can paint in between.
+    const QPointF centre = button3->rect().center();
+    const QPointF global = button3->mapToGlobal(centre);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(button3, &press);
+    QCOMPARE(painted, QStringLiteral("W A I T !"));
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(button3, &release);
+    QCOMPARE(reads, 2);
+    QCOMPARE(paintedAtStart, QStringLiteral("W A I T !"));
+    QCOMPARE(button3->text(), QStringLiteral("Whetstones Index"));
+    button3->removeEventFilter(&watcher);
+}
+
+void FormTest::keyboardClickRunsWithoutWaitCaption()
+{
+    auto *button3 = Button("Button3");
+    QString captionAtStart;
+    int reads = 0;
+    form->WHETSTONE().SetTickSource([&] {
+        if (reads++ == 0)
+            captionAtStart = button3->text();
+        return reads == 1 ? 0.0 : 80000.0;
+    });
+    button3->setFocus();
+    QTest::keyClick(button3, Qt::Key_Space);
+    QCOMPARE(reads, 2);
+    QCOMPARE(captionAtStart, QStringLiteral("Whetstones Index"));
+    QCOMPARE(Label("Label3")->text(), QStringLiteral("1,000.00"));
+}
+
+void FormTest::errorBox_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("caption3");
+    QTest::newRow("no CPU.dll") << QStringLiteral("Button2") << QStringLiteral("Label2")
+                                << QString() << QStringLiteral("Cannot load CPU.dll ")
+                                << QStringLiteral("Whetstones Index");
+    QTest::newRow("CPU.dll without Speed")
+        << QStringLiteral("Button2") << QStringLiteral("Label2") << QStringLiteral(FIXTURE_MISSING)
+        << QStringLiteral("Cannot get address of SPEED.") << QStringLiteral("Whetstones Index");
+    QTest::newRow("no time elapsed")
+        << QStringLiteral("Button3") << QStringLiteral("Label3") << QStringLiteral(FIXTURE_GOOD)
+        << QStringLiteral("Flie\u00dfkommadivision durch Null.") << QStringLiteral("W A I T !");
+}
+
+void FormTest::errorBox()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, label);
+    QFETCH(QString, fixture);
+    QFETCH(QString, text);
+    QFETCH(QString, caption3);
+    UsePlugin(fixture);
+    form->WHETSTONE().SetTickSource([] { return 5.0; });
+    auto *result = form->findChild<QLabel *>(label);
+    result->setText(QStringLiteral("previous"));
+
+    MessageBoxCatcher catcher;
+    QTest::mouseClick(form->findChild<QPushButton *>(button), Qt::LeftButton);
+    QCOMPARE(catcher.Count(), 1);
+    QCOMPARE(catcher.Caption(), TApplication::Instance()->Title());
+    QCOMPARE(catcher.Text(), text);
+    QCOMPARE(catcher.Icon(), QMessageBox::Critical);
+    QVERIFY(catcher.WasModal());
+    QCOMPARE(result->text(), QStringLiteral("previous"));
+    QCOMPARE(Button("Button3")->text(), caption3);
+
+    // The window goes on answering.
+    QTest::mouseClick(Button("Button1"), Qt::LeftButton);
+    QCOMPARE(Label("Label1")->text(), QString::fromStdString(form->CPU32().GetCPU()));
+    QCOMPARE(catcher.Count(), 1);
+}
+
+CPUGAUGE_UI_TEST_MAIN(FormTest)
+#include "FormTest.moc"

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+// Finds the modal message box an action opens, records it and closes it, so that a test never
+// blocks on the box's own event loop. Start it before the action.
+class MessageBoxCatcher : public QObject {
+    Q_OBJECT
+public:
+    explicit MessageBoxCatcher(QObject *parent = nullptr);
+
+    int Count() const { return count_; }
+    QString Caption() const { return caption_; }
+    QString Text() const { return text_; }
+    QMessageBox::Icon Icon() const { return icon_; }
+    bool WasModal() const { return modal_; }
+
+private:
+    void Poll();
+
+    QTimer *timer_;
+    int count_ = 0;
+    QString caption_;
+    QString text_;
+    QMessageBox::Icon icon_ = QMessageBox::NoIcon;
+    bool modal_ = false;
+};

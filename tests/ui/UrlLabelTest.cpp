@@ -1,0 +1,198 @@
+#include "UrlLabel.h"
+#include "Application.h"
+#include "TestMain.h"
+#include "Unit1.h"
+#include "UrlRecorder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBitmap>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QTest>
+
+using namespace cpugauge;
+
+class UrlLabelTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void looksLikeALink();
+    void markupIsShownAsText();
+    void handCursor();
+    void pressColours_data();
+    void pressColours();
+    void clickOpens_data();
+    void clickOpens();
+    void contextMenuCopiesURL_data();
+    void contextMenuCopiesURL();
+    void contactLinkOnTheMainForm();
+
+private:
+    std::unique_ptr<QWidget> window;
+    TUrlLabel *label = nullptr;
+    UrlRecorder recorder;
+};
+
+void UrlLabelTest::init()
+{
+    window = std::make_unique<QWidget>();
+    window->resize(300, 100);
+    label = new TUrlLabel(window.get());
+    label->setText(QStringLiteral("https://example.org/caption"));
+    label->adjustSize();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    for (const auto scheme : {"mailto", "https", "http"})
+        QDesktopServices::setUrlHandler(QLatin1String(scheme), &recorder, "open");
+    recorder.opened.clear();
+}
+
+void UrlLabelTest::cleanup()
+{
+    for (const auto scheme : {"mailto", "https", "http"})
+        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    window.reset();
+}
+
+void UrlLabelTest::looksLikeALink()
+{
+    QCOMPARE(label->FontColor(), QColor(Qt::blue));
+    QVERIFY(label->font().underline());
+    QVERIFY(!label->font().bold() && !label->font().italic() && !label->font().strikeOut());
+    QCOMPARE(label->ActiveColor(), QColor(0x80, 0x00, 0x80));
+    QVERIFY(label->URL().isEmpty());
+}
+
+void UrlLabelTest::markupIsShownAsText()
+{
+    const QString caption = QStringLiteral("Someone <b>&lt;someone@example.org&gt;</b>");
+    label->setText(caption);
+    QVERIFY(label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(caption));
+}
+
+void UrlLabelTest::handCursor()
+{
+    const QCursor cursor = label->cursor();
+    QCOMPARE(cursor.shape(), Qt::BitmapCursor);
+    QCOMPARE(cursor.hotSpot(), QPoint(5, 0));
+    QCOMPARE(cursor.bitmap().size(), QSize(32, 32));
+    QCOMPARE(cursor.mask().size(), QSize(32, 32));
+    // The fingertip is the hot spot: drawn and opaque there, transparent beside it.
+    const QImage bitmap = cursor.bitmap().toImage();
+    const QImage mask = cursor.mask().toImage();
+    QCOMPARE(bitmap.pixelIndex(5, 0), 1);
+    QCOMPARE(mask.pixelIndex(5, 0), 1);
+    QCOMPARE(mask.pixelIndex(0, 0), 0);
+}
+
+void UrlLabelTest::pressColours_data()
+{
+    QTest::addColumn<Qt::MouseButton>("mouseButton");
+    QTest::addColumn<QColor>("active");
+    QTest::addColumn<QColor>("held");
+    QTest::newRow("left") << Qt::LeftButton << QColor(0x80, 0x00, 0x80) << QColor(0x80, 0x00, 0x80);
+    QTest::newRow("left, own active colour")
+        << Qt::LeftButton << QColor(Qt::red) << QColor(Qt::red);
+    QTest::newRow("right") << Qt::RightButton << QColor(0x80, 0x00, 0x80) << QColor(Qt::darkGreen);
+}
+
+void UrlLabelTest::pressColours()
+{
+    QFETCH(Qt::MouseButton, mouseButton);
+    QFETCH(QColor, active);
+    QFETCH(QColor, held);
+    label->SetActiveColor(active);
+    // The colour in force at the press is the one that comes back.
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, Qt::darkGreen);
+    label->setPalette(colours);
+
+    QTest::mousePress(label, mouseButton);
+    QCOMPARE(label->FontColor(), held);
+    QTest::mouseRelease(label, mouseButton, {}, QPoint(-5, -5));
+    QCOMPARE(label->FontColor(), QColor(Qt::darkGreen));
+    QCOMPARE(recorder.opened.size(), 0);
+    if (auto *menu = label->PopupMenu())
+        menu->hide();
+}
+
+void UrlLabelTest::clickOpens_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QList<QUrl>>("opened");
+    const QString caption = QStringLiteral("https://example.org/caption");
+    QTest::newRow("URL") << QStringLiteral("mailto:someone@example.org") << caption
+                         << QList<QUrl>{QUrl(QStringLiteral("mailto:someone@example.org"))};
+    QTest::newRow("empty URL, the caption") << QString() << caption << QList<QUrl>{QUrl(caption)};
+    QTest::newRow("blank URL, the caption")
+        << QStringLiteral(" \t ") << caption << QList<QUrl>{QUrl(caption)};
+    QTest::newRow("URL within blanks")
+        << QStringLiteral("  https://example.org/x ") << caption
+        << QList<QUrl>{QUrl(QStringLiteral("https://example.org/x"))};
+    QTest::newRow("both blank") << QStringLiteral(" ") << QStringLiteral("  ") << QList<QUrl>{};
+}
+
+void UrlLabelTest::clickOpens()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, caption);
+    QFETCH(QList<QUrl>, opened);
+    label->SetURL(url);
+    label->setText(caption);
+    label->resize(200, 20);
+    int clicked = 0;
+    connect(label, &TUrlLabel::Clicked, this, [&] { ++clicked; });
+
+    QTest::mouseClick(label, Qt::LeftButton);
+    QCOMPARE(clicked, 1);
+    QCOMPARE(recorder.opened, opened);
+}
+
+void UrlLabelTest::contextMenuCopiesURL_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::newRow("URL") << QStringLiteral("mailto:someone@example.org");
+    QTest::newRow("empty URL, not the caption") << QString();
+}
+
+void UrlLabelTest::contextMenuCopiesURL()
+{
+    QFETCH(QString, url);
+    label->SetURL(url);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+    // What the window system sends for a right click or the menu key.
+    QTest::mouseClick(label, Qt::RightButton);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, label->rect().center(),
+                              label->mapToGlobal(label->rect().center()));
+    QApplication::sendEvent(label, &request);
+    QMenu *menu = label->PopupMenu();
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(menu->actions().size(), 1);
+    QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("Copy"));
+    menu->actions().at(0)->trigger();
+    menu->hide();
+    QCOMPARE(QGuiApplication::clipboard()->text(), url);
+    QCOMPARE(recorder.opened.size(), 0);
+}
+
+void UrlLabelTest::contactLinkOnTheMainForm()
+{
+    TPlusStyleForm form;
+    auto *link = form.findChild<TUrlLabel *>(QStringLiteral("UrlLabel1"));
+    QVERIFY(link);
+    QCOMPARE(link->pos(), QPoint(369, 231));
+    QVERIFY(!link->text().trimmed().isEmpty());
+    QCOMPARE(link->URL(), QStringLiteral("mailto:") + link->text());
+    auto *note = form.findChild<QLabel *>(QStringLiteral("Label6"));
+    QVERIFY(note->geometry().right() < link->geometry().left());
+    QVERIFY(link->font().underline());
+}
+
+CPUGAUGE_UI_TEST_MAIN(UrlLabelTest)
+#include "UrlLabelTest.moc"

@@ -1,0 +1,109 @@
+#include "Application.h"
+
+#include <QFileInfo>
+#include <QIcon>
+#include <QMessageBox>
+
+#include <cstdio>
+
+namespace cpugauge {
+
+TApplication::TApplication(int &argc, char **argv)
+    : QApplication(argc, argv), formatSettings_(FormatSettingsFrom(QLocale::system()))
+{}
+
+TApplication::~TApplication() = default;
+
+TApplication *TApplication::Instance()
+{
+    return qobject_cast<TApplication *>(QCoreApplication::instance());
+}
+
+void TApplication::Initialize()
+{
+    setApplicationVersion(QStringLiteral(CPUGAUGE_VERSION));
+    setDesktopFileName(QStringLiteral(CPUGAUGE_APP_ID));
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/cpugauge-%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
+}
+
+int TApplication::Run()
+{
+    if (mainForm_)
+        mainForm_->show();
+    return exec();
+}
+
+QString TApplication::Title() const
+{
+    if (!title_.isEmpty())
+        return title_;
+    return QFileInfo(applicationFilePath()).completeBaseName();
+}
+
+void TApplication::SetTitle(const QString &title)
+{
+    title_ = title;
+    ApplyTitle();
+}
+
+void TApplication::ApplyTitle()
+{
+    const QString title = Title();
+    if (mainForm_)
+        mainForm_->setWindowIconText(title);
+    Q_EMIT TitleChanged(title);
+}
+
+FormatSettings TApplication::FormatSettingsFrom(const QLocale &locale)
+{
+    FormatSettings settings;
+    settings.DecimalSeparator = locale.decimalPoint().toStdString();
+    const QString group = locale.groupSeparator();
+    if (!group.isEmpty())
+        settings.ThousandSeparator = group.toStdString();
+    return settings;
+}
+
+QString TApplication::ErrorText(const QString &message)
+{
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+void TApplication::HandleException(const std::exception &error)
+{
+    ShowError(ErrorText(QString::fromUtf8(error.what())));
+}
+
+void TApplication::ShowError(const QString &message)
+{
+    QMessageBox box(QMessageBox::Critical, Title(), message, QMessageBox::Ok, mainForm_);
+    box.exec();
+}
+
+void TApplication::Guard(const std::function<void()> &handler) noexcept
+{
+    try {
+        try {
+            handler();
+        } catch (const std::exception &error) {
+            if (auto *application = Instance())
+                application->HandleException(error);
+            else
+                std::fprintf(stderr, "%s\n", error.what());
+        } catch (...) {
+            if (auto *application = Instance())
+                application->ShowError(QStringLiteral("Unknown error."));
+            else
+                std::fputs("Unknown error.\n", stderr);
+        }
+    } catch (...) {
+        // The error box itself failed (out of memory): nothing is left to report with.
+    }
+}
+
+} // namespace cpugauge

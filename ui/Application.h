@@ -1,0 +1,82 @@
+#pragma once
+
+#include "FormatSettings.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+namespace cpugauge {
+
+// The application object: its Title, its main form and the default error handler.
+//
+// Every event handler runs through Guard(): Debian's QtWidgets is built without exception
+// support, so an exception reaching a Qt frame would abort the program. Guard() is the one place
+// where errors raised by the measuring core are turned into the error box.
+class TApplication : public QApplication {
+    Q_OBJECT
+public:
+    TApplication(int &argc, char **argv);
+    ~TApplication() override;
+
+    static TApplication *Instance();
+
+    void Initialize();
+    // The first form created while no main form lives becomes the main form.
+    template <class TForm> std::unique_ptr<TForm> CreateForm()
+    {
+        auto form = std::make_unique<TForm>();
+        if (!mainForm_) {
+            mainForm_ = form.get();
+            ApplyTitle();
+        }
+        return form;
+    }
+    int Run();
+
+    // The executable's file name without extension until set; the main form's icon text, which
+    // the window manager shows for the minimised window.
+    QString Title() const;
+    void SetTitle(const QString &title);
+    QWidget *MainForm() const { return mainForm_; }
+
+    // The user's separators, read from the system locale once at start-up.
+    const FormatSettings &GetFormatSettings() const { return formatSettings_; }
+    void SetFormatSettings(FormatSettings settings) { formatSettings_ = std::move(settings); }
+    static FormatSettings FormatSettingsFrom(const QLocale &locale);
+
+    // The default error handler: a modal critical box captioned with Title; the loop goes on.
+    void HandleException(const std::exception &error);
+    // The message as shown: "." appended when its last character sorts after ".".
+    static QString ErrorText(const QString &message);
+
+    static void Guard(const std::function<void()> &handler) noexcept;
+
+Q_SIGNALS:
+    void TitleChanged(const QString &title);
+
+private:
+    void ShowError(const QString &message);
+    void ApplyTitle();
+
+    QString title_;
+    QPointer<QWidget> mainForm_;
+    FormatSettings formatSettings_;
+};
+
+// A slot that runs receiver->*handler through the guard, for pointer-to-member connects.
+template <class Receiver, class... Args>
+auto Guarded(Receiver *receiver, void (Receiver::*handler)(Args...))
+{
+    return [receiver, handler](Args... args) {
+        TApplication::Guard([&] { (receiver->*handler)(args...); });
+    };
+}
+
+} // namespace cpugauge

@@ -1,0 +1,82 @@
+#include "Unit1.h"
+
+#include "Application.h"
+#include "CPU.h"
+#include "CPU32.h"
+#include "Format.h"
+#include "Whetston.h"
+#include "ui_PlusStyleForm.h"
+
+#include <QMouseEvent>
+
+namespace cpugauge {
+
+namespace {
+// uic applies a top-level form's designed size but not its position.
+constexpr QPoint kDesignedPosition(200, 108);
+
+FormatSettings UserFormatSettings()
+{
+    const auto *application = TApplication::Instance();
+    return application ? application->GetFormatSettings() : FormatSettings();
+}
+} // namespace
+
+TPlusStyleForm::TPlusStyleForm(QWidget *parent)
+    : TPlusForm(parent), ui(std::make_unique<Ui::PlusStyleForm>()),
+      FComponents(std::make_unique<TComponent>()), FCPU_Speed(new TCPU_Speed(FComponents.get())),
+      FCPU32(new TCPU32(FComponents.get())), FWHETSTONE(new TWHETSTONE(FComponents.get()))
+{
+    ui->setupUi(this);
+    move(kDesignedPosition);
+    ui->UrlLabel1->setText(QStringLiteral(CPUGAUGE_CONTACT_ADDRESS));
+    ui->UrlLabel1->SetURL(QStringLiteral("mailto:" CPUGAUGE_CONTACT_ADDRESS));
+    // Labels take the width of their text, as the designed ones did.
+    for (auto *label : findChildren<QLabel *>())
+        label->adjustSize();
+
+    connect(ui->Button1, &QPushButton::clicked, this, Guarded(this, &TPlusStyleForm::Button1Click));
+    connect(ui->Button2, &QPushButton::clicked, this, Guarded(this, &TPlusStyleForm::Button2Click));
+    connect(ui->Button3, &QPushButton::clicked, this, Guarded(this, &TPlusStyleForm::Button3Click));
+    ui->Button3->installEventFilter(this);
+}
+
+TPlusStyleForm::~TPlusStyleForm() = default;
+
+bool TPlusStyleForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->Button3 && event->type() == QEvent::MouseButtonPress)
+        TApplication::Guard([this] { Button3MouseDown(); });
+    return TPlusForm::eventFilter(watched, event);
+}
+
+void TPlusStyleForm::Button1Click()
+{
+    ui->Label1->setText(QString::fromStdString(FCPU32->GetCPU()));
+    ui->Label1->adjustSize();
+}
+
+void TPlusStyleForm::Button2Click()
+{
+    FCPU_Speed->SetFormatSettings(UserFormatSettings());
+    ui->Label2->setText(QString::fromStdString(FCPU_Speed->GetSpeed()));
+    ui->Label2->adjustSize();
+}
+
+void TPlusStyleForm::Button3Click()
+{
+    const double rate = FWHETSTONE->Whetstones();
+    const auto text = FormatFloat("#,###,###.#0", rate, UserFormatSettings());
+    ui->Label3->setText(QString::fromStdString(text));
+    ui->Label3->adjustSize();
+    ui->Button3->setText(QStringLiteral("Whetstones Index"));
+}
+
+// The run that follows blocks the event loop, so the caption is painted now.
+void TPlusStyleForm::Button3MouseDown()
+{
+    ui->Button3->setText(QStringLiteral("W A I T !"));
+    ui->Button3->repaint();
+}
+
+} // namespace cpugauge

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Plus.h"
+
+#include <memory>
+
+namespace Ui {
+class PlusStyleForm;
+}
+
+namespace cpugauge {
+
+class TComponent;
+class TCPU_Speed;
+class TCPU32;
+class TWHETSTONE;
+
+// The main window: three buttons, each asking one measuring component (CPU32, CPU_Speed,
+// WHETSTONE) for its result and showing it in the label beside it; then three notes and the
+// contact link. Errors from the components go to the application's error handler, leaving the
+// captions as they were.
+class TPlusStyleForm : public TPlusForm {
+    Q_OBJECT
+public:
+    explicit TPlusStyleForm(QWidget *parent = nullptr);
+    ~TPlusStyleForm() override;
+
+    TCPU_Speed &CPU_Speed() const { return *FCPU_Speed; }
+    TCPU32 &CPU32() const { return *FCPU32; }
+    TWHETSTONE &WHETSTONE() const { return *FWHETSTONE; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button3MouseDown();
+
+    std::unique_ptr<Ui::PlusStyleForm> ui;
+    // Owns the three components, as the form owns its parts.
+    std::unique_ptr<TComponent> FComponents;
+    TCPU_Speed *FCPU_Speed;
+    TCPU32 *FCPU32;
+    TWHETSTONE *FWHETSTONE;
+};
+
+} // namespace cpugauge

@@ -1,0 +1,114 @@
+#include "UrlLabel.h"
+
+#include "Application.h"
+
+#include <QAction>
+#include <QBitmap>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QUrl>
+
+namespace cpugauge {
+
+namespace {
+// Blanks and control characters at both ends go, as well as Unicode white space.
+QString Trim(const QString &text)
+{
+    const auto blank = [](QChar c) { return c.unicode() <= u' ' || c.isSpace(); };
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && blank(text.at(first)))
+        ++first;
+    while (last > first && blank(text.at(last - 1)))
+        --last;
+    return text.mid(first, last - first);
+}
+} // namespace
+
+TUrlLabel::TUrlLabel(QWidget *parent)
+    : QLabel(parent), FActiveColor(0x80, 0x00, 0x80), FPopupMenu(new QMenu(this)),
+      FCopyItem(new QAction(QStringLiteral("Copy"), FPopupMenu))
+{
+    setTextFormat(Qt::PlainText); // an address such as "Name <x@y>" is not markup
+    setCursor(HandCursor());
+    SetFontColor(Qt::blue);
+    QFont underlined = font();
+    underlined.setUnderline(true);
+    setFont(underlined);
+
+    FPopupMenu->addAction(FCopyItem);
+    connect(FCopyItem, &QAction::triggered, this, Guarded(this, &TUrlLabel::CopyURL));
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            Guarded(this, &TUrlLabel::ShowPopupMenu));
+}
+
+TUrlLabel::~TUrlLabel() = default;
+
+QCursor TUrlLabel::HandCursor()
+{
+    return QCursor(QBitmap(QStringLiteral(":/cursors/hand.xbm")),
+                   QBitmap(QStringLiteral(":/cursors/hand-mask.xbm")), 5, 0);
+}
+
+QColor TUrlLabel::FontColor() const
+{
+    return palette().color(QPalette::WindowText);
+}
+
+void TUrlLabel::SetFontColor(const QColor &color)
+{
+    QPalette colors = palette();
+    colors.setColor(QPalette::WindowText, color);
+    setPalette(colors);
+}
+
+void TUrlLabel::mousePressEvent(QMouseEvent *event)
+{
+    TApplication::Guard([&] {
+        if (event->button() == Qt::LeftButton) {
+            leftPressed_ = true;
+            FSavedColor = FontColor();
+            SetFontColor(FActiveColor);
+        }
+    });
+    QLabel::mousePressEvent(event);
+}
+
+void TUrlLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    TApplication::Guard([&] {
+        if (event->button() != Qt::LeftButton || !leftPressed_)
+            return;
+        leftPressed_ = false;
+        SetFontColor(FSavedColor);
+        if (rect().contains(event->position().toPoint()))
+            Click();
+    });
+    QLabel::mouseReleaseEvent(event);
+}
+
+void TUrlLabel::Click()
+{
+    Q_EMIT Clicked();
+    const QString target = Trim(FURL).isEmpty() ? text() : FURL;
+    // Qt's URL parser does not take surrounding blanks, so the trimmed text is opened.
+    const QString trimmed = Trim(target);
+    if (!trimmed.isEmpty())
+        QDesktopServices::openUrl(QUrl(trimmed, QUrl::TolerantMode));
+}
+
+void TUrlLabel::CopyURL()
+{
+    QGuiApplication::clipboard()->setText(FURL);
+}
+
+void TUrlLabel::ShowPopupMenu(const QPoint &position)
+{
+    FPopupMenu->popup(mapToGlobal(position));
+}
+
+} // namespace cpugauge

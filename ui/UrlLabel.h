@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+#include <QString>
+
+class QAction;
+class QMenu;
+
+namespace cpugauge {
+
+// A label that behaves like a link: blue and underlined, with the HAND cursor, drawn in
+// ActiveColor while the left button is held; a click opens URL (or the caption when URL is blank)
+// through the desktop's URL handler; its context menu's "Copy" puts URL on the clipboard.
+class TUrlLabel : public QLabel {
+    Q_OBJECT
+    Q_PROPERTY(QString URL READ URL WRITE SetURL)
+    Q_PROPERTY(QColor ActiveColor READ ActiveColor WRITE SetActiveColor)
+public:
+    explicit TUrlLabel(QWidget *parent = nullptr);
+    ~TUrlLabel() override;
+
+    QString URL() const { return FURL; }
+    void SetURL(const QString &url) { FURL = url; }
+    QColor ActiveColor() const { return FActiveColor; }
+    void SetActiveColor(const QColor &color) { FActiveColor = color; }
+
+    QColor FontColor() const;
+    QMenu *PopupMenu() const { return FPopupMenu; }
+    QAction *CopyItem() const { return FCopyItem; }
+
+    // The HAND cursor from the resources: 32 x 32, monochrome, hot spot on the fingertip.
+    static QCursor HandCursor();
+
+Q_SIGNALS:
+    void Clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    virtual void Click();
+
+private:
+    void CopyURL();
+    void ShowPopupMenu(const QPoint &position);
+    void SetFontColor(const QColor &color);
+
+    QString FURL;
+    QColor FSavedColor;
+    QColor FActiveColor;
+    QMenu *FPopupMenu;
+    QAction *FCopyItem;
+    bool leftPressed_ = false;
+};
+
+} // namespace cpugauge
