@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ make pkg-config
     libgtest-dev
+    g++-multilib googletest qemu-user valgrind
 )
 
 missing=()
