@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2317 # the job_ functions are called by name
 # The builds that prove more than the native one: a 32-bit build (m32), an AddressSanitizer and
 # UndefinedBehaviorSanitizer build (asan), a memory check of the console companion (valgrind)
 # and other processor models under QEMU (emulation). Needs build/ from scripts/build.sh.
@@ -7,7 +8,7 @@
 # Prints "job NAME: N s, passed|failed" for each and fails when any job failed; full logs are in
 # build-ci/.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 2
 root=$PWD
 logs=$root/build-ci
 mkdir -p "$logs"
