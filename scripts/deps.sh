@@ -3,9 +3,10 @@
 set -euo pipefail
 
 packages=(
+    # the 32-bit build, the emulated processors and the memory check
+    g++-multilib googletest qemu-user valgrind
     cmake ninja-build g++ make pkg-config
     libgtest-dev
-    g++-multilib googletest qemu-user valgrind
 )
 
 missing=()
