@@ -87,11 +87,15 @@ if ((${#jobs[@]})); then
     done
 else
     jobs=(valgrind asan m32 emulation)
-    # Two lanes for two cores; emulation needs the 32-bit build.
-    export CMAKE_BUILD_PARALLEL_LEVEL=1
-    (run valgrind; run asan) &
+    # Two lanes for two cores; emulation needs the 32-bit build. The sanitizer build is the
+    # larger one (it has the window too), so it compiles two at a time, the 32-bit one one.
+    (
+        export CMAKE_BUILD_PARALLEL_LEVEL=2
+        run valgrind
+        run asan
+    ) &
     lane=$!
-    run m32 && run emulation
+    CMAKE_BUILD_PARALLEL_LEVEL=1 run m32 && run emulation
     wait "$lane"
 fi
 
