@@ -32,7 +32,7 @@ job_asan() {
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCPUGAUGE_WERROR=ON \
         -DCPUGAUGE_SANITIZE=address,undefined -DCPUGAUGE_BUILD_BENCH=OFF &&
         cmake --build build-asan &&
-        ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+        ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
             ctest --test-dir build-asan --output-on-failure -j2
 }
 
