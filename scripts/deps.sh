@@ -3,6 +3,8 @@
 set -euo pipefail
 
 packages=(
+    # the 32-bit build, the emulated processors and the memory check
+    g++-multilib googletest qemu-user valgrind
     cmake ninja-build g++ make pkg-config
     libgtest-dev python3 valgrind locales
     # the window, and its tests in an X session as a person and a screen reader see it

@@ -4,4 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh
-ctest --test-dir build --output-on-failure -j2
+status=0
+# The 32-bit, sanitizer, memory-check and emulation jobs; then the native tests.
+bash scripts/ci-jobs.sh || status=1
+ctest --test-dir build --output-on-failure -j2 || status=1
+echo "test.sh: $SECONDS s in all"
+exit "$status"
