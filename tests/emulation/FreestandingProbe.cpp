@@ -6,8 +6,7 @@
 #error "The freestanding probe is an i386 program"
 #endif
 
-namespace
-{
+namespace {
 
 long systemCall(long number, long a, long b, long c)
 {

@@ -9,8 +9,7 @@
 
 #if CPUGAUGE_HAS_CPU_PROBE
 
-namespace
-{
+namespace {
 
 constexpr unsigned long kAlignmentCheck = 0x40000;
 constexpr unsigned long kId = 0x200000;

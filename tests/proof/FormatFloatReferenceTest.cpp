@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
 using cpugauge::FormatFloat;
 using cpugauge::FormatSettings;
@@ -155,8 +154,7 @@ struct Case {
     friend void PrintTo(const Case &c, std::ostream *out) { *out << c.name; }
 };
 
-class FormatFloatReference : public testing::TestWithParam<Case>
-{
+class FormatFloatReference : public testing::TestWithParam<Case> {
 protected:
     void expectAgreement(const std::vector<double> &values) const
     {
@@ -201,9 +199,7 @@ struct Anchor {
     friend void PrintTo(const Anchor &a, std::ostream *out) { *out << a.text; }
 };
 
-class ReferenceAnchor : public testing::TestWithParam<Anchor>
-{
-};
+class ReferenceAnchor : public testing::TestWithParam<Anchor> {};
 
 TEST_P(ReferenceAnchor, GivesTheHandWorkedText)
 {
