@@ -28,9 +28,9 @@ protected:
     int run(const std::string &arguments, const fs::path &workingDir = "/",
             const std::string &locale = "C")
     {
-        const std::string command = "cd '" + workingDir.string() + "' && LC_ALL=" + locale + " '" +
-                                    (dir_ / "bin" / "cpugauge-cli").string() + "' " + arguments +
-                                    " 2>'" + (dir_ / "stderr").string() + "'";
+        const std::string command = "cd '" + workingDir.string() + "' && LC_ALL=" + locale + " " +
+                                    CLI_EMULATOR + " '" + (dir_ / "bin" / "cpugauge-cli").string() +
+                                    "' " + arguments + " 2>'" + (dir_ / "stderr").string() + "'";
         std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
         out_.clear();
         char buffer[512];

@@ -66,6 +66,9 @@ int kernelFamily()
 
 TEST(CPU32, DetectsTheBaseFamilyTheKernelReports)
 {
+#ifdef CPUGAUGE_TESTS_EMULATED
+    GTEST_SKIP() << "runs under an emulator, whose processor is not the kernel's";
+#endif
     const int family = kernelFamily();
     ASSERT_GE(family, 0) << "no cpu family in /proc/cpuinfo";
     const CpuProbe probe = cpugauge::ProbeCPU();
