@@ -11,6 +11,15 @@
 
 namespace {
 
+// The middle half's width against the median: unlike the full spread, one disturbed read does
+// not move it.
+double interquartilePercent(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return (values[3 * n / 4] - values[n / 4]) / values[n / 2] * 100;
+}
+
 double millisecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
@@ -35,8 +44,9 @@ int main()
     }
     const Cli::Summary indexSummary = Cli::Summarise(index);
     const Cli::Summary readSummary = Cli::Summarise(readMs);
-    std::printf("speed index: %d reads, median %.2f, spread %.1f %%\n", kReads, indexSummary.median,
-                indexSummary.spreadPercent);
+    std::printf("speed index: %d reads, median %.2f, spread %.1f %%, interquartile %.1f %%\n",
+                kReads, indexSummary.median, indexSummary.spreadPercent,
+                interquartilePercent(index));
     std::printf("time per read: median %.1f ms, longest %.1f ms\n", readSummary.median,
                 *std::max_element(readMs.begin(), readMs.end()));
 
