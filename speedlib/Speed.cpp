@@ -13,14 +13,14 @@ constexpr std::uint32_t kRoundsPerSample = 2'000'000;
 constexpr int kSamples = 9;
 constexpr auto kWarmUp = std::chrono::milliseconds(25);
 
-volatile std::uint32_t start = 2463534242u; // read at run time, so the loop cannot be folded
+volatile std::uint32_t firstValue = 2463534242u; // read at run time, so the loop cannot be folded
 volatile std::uint32_t sink;
 
 // A dependent chain of shifts and exclusive ors: every round needs the last one, so the time is
 // the core's integer latency and clock, untouched by memory or vector units.
 void referenceLoop()
 {
-    std::uint32_t x = start;
+    std::uint32_t x = firstValue;
     for (std::uint32_t i = 0; i < kRoundsPerSample; ++i) {
         x ^= x << 13;
         x ^= x >> 17;
