@@ -23,8 +23,10 @@ void TApplication::Initialize()
 {
     setApplicationVersion(QStringLiteral(CPUGAUGE_VERSION));
     setDesktopFileName(QStringLiteral(CPUGAUGE_APP_ID));
+    // Window and taskbar icons are small; the large sizes come from the icon theme through the
+    // desktop entry, and decoding them here would cost a tenth of the start-up.
     QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+    for (const int size : {16, 24, 32, 48, 64})
         icon.addFile(QStringLiteral(":/icons/cpugauge-%1.png").arg(size), QSize(size, size));
     setWindowIcon(icon);
 }

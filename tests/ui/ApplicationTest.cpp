@@ -38,7 +38,7 @@ void ApplicationTest::versionAndIcon()
 {
     QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.0.0.0"));
     const QIcon icon = QApplication::windowIcon();
-    for (const int size : {16, 32, 48, 256})
+    for (const int size : {16, 24, 32, 48, 64})
         QCOMPARE(icon.pixmap(size).size(), QSize(size, size));
 }
 
