@@ -14,21 +14,28 @@ namespace {
 constexpr unsigned long kAlignmentCheck = 0x40000;
 constexpr unsigned long kId = 0x200000;
 
-// The pushes step below the red zone on x86-64, where the compiler may keep locals.
+// The stack pointer's name and the red zone, where the compiler may keep locals, differ between
+// the two modes; pushf and popf take the mode's width.
+#if defined(__x86_64__)
+#define TEST_SP "%%rsp"
+#define TEST_SKIP_RED_ZONE "sub $128, %%rsp\n\t"
+#else
+#define TEST_SP "%%esp"
+#define TEST_SKIP_RED_ZONE ""
+#endif
+
 unsigned long readFlags()
 {
     unsigned long flags;
-#if defined(__x86_64__)
-    asm volatile("sub $128, %%rsp\n\t"
-                 "pushfq\n\t"
-                 "pop %0\n\t"
-                 "add $128, %%rsp"
-                 : "=r"(flags));
-#else
-    asm volatile("pushfl\n\t"
-                 "pop %0"
-                 : "=r"(flags));
-#endif
+    unsigned long savedSp;
+    // clang-format off
+    asm volatile("mov " TEST_SP ", %[savedSp]\n\t"
+                 TEST_SKIP_RED_ZONE
+                 "pushf\n\t"
+                 "pop %[flags]\n\t"
+                 "mov %[savedSp], " TEST_SP
+                 : [flags] "=&r"(flags), [savedSp] "=&r"(savedSp));
+    // clang-format on
     return flags;
 }
 
@@ -45,36 +52,24 @@ unsigned misalignedLoad(const unsigned char *odd)
 unsigned misalignedLoadWithFlagSet(const unsigned char *odd)
 {
     unsigned value;
-#if defined(__x86_64__)
-    asm volatile("mov %%rsp, %%rdx\n\t"
-                 "sub $128, %%rsp\n\t"
-                 "and $-16, %%rsp\n\t"
-                 "pushfq\n\t"
-                 "orl %[ac], (%%rsp)\n\t"
-                 "popfq\n\t"
+    unsigned long savedSp;
+    // clang-format off
+    asm volatile("mov " TEST_SP ", %[savedSp]\n\t"
+                 TEST_SKIP_RED_ZONE
+                 "and $-16, " TEST_SP "\n\t"
+                 "pushf\n\t"
+                 "orl %[ac], (" TEST_SP ")\n\t"
+                 "popf\n\t"
                  "movl (%[odd]), %[value]\n\t"
-                 "pushfq\n\t"
-                 "andl %[notAc], (%%rsp)\n\t"
-                 "popfq\n\t"
-                 "mov %%rdx, %%rsp"
-                 : [value] "=&r"(value)
-                 : [odd] "r"(odd), [ac] "i"(kAlignmentCheck), [notAc] "i"(~kAlignmentCheck)
-                 : "rdx", "cc", "memory");
-#else
-    asm volatile("mov %%esp, %%edx\n\t"
-                 "and $-16, %%esp\n\t"
-                 "pushfl\n\t"
-                 "orl %[ac], (%%esp)\n\t"
-                 "popfl\n\t"
-                 "movl (%[odd]), %[value]\n\t"
-                 "pushfl\n\t"
-                 "andl %[notAc], (%%esp)\n\t"
-                 "popfl\n\t"
-                 "mov %%edx, %%esp"
-                 : [value] "=&r"(value)
-                 : [odd] "r"(odd), [ac] "i"(kAlignmentCheck), [notAc] "i"(~kAlignmentCheck)
-                 : "edx", "cc", "memory");
-#endif
+                 "pushf\n\t"
+                 "andl %[notAc], (" TEST_SP ")\n\t"
+                 "popf\n\t"
+                 "mov %[savedSp], " TEST_SP
+                 : [value] "=&r"(value), [savedSp] "=&r"(savedSp)
+                 : [odd] "r"(odd), [ac] "i"(kAlignmentCheck),
+                   [notAc] "i"(static_cast<unsigned>(~kAlignmentCheck))
+                 : "cc", "memory");
+    // clang-format on
     return value;
 }
 
