@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
-# Installs the Debian packages cpugauge needs to build and test, skipping what is already there.
+# Installs the Debian packages cpugauge needs to build and run (and with "test", to test), skipping
+# what is already there.
 set -euo pipefail
 
+# What building and running needs.
 packages=(
-    # the 32-bit build, the emulated processors and the memory check
-    g++-multilib googletest qemu-user valgrind
-    cmake ninja-build g++ make pkg-config
-    libgtest-dev python3 valgrind locales
-    # the window, and its tests in an X session as a person and a screen reader see it
+    cmake ninja-build g++ make pkg-config libgtest-dev python3
     qt6-base-dev fonts-urw-base35
-    xvfb openbox xdotool x11-utils imagemagick
-    dbus at-spi2-core python3-pyatspi
-    # desktop integration and the Debian package
-    desktop-file-utils appstream dpkg-dev file
 )
+# What the tests need besides (scripts/deps.sh test).
+if [[ ${1:-} == test ]]; then
+    packages+=(
+        locales valgrind
+        # the 32-bit build and the emulated processors
+        g++-multilib googletest qemu-user
+        # the window in an X session, as a person and a screen reader see it
+        xvfb openbox xdotool x11-utils imagemagick dbus at-spi2-core python3-pyatspi
+        # desktop integration and the Debian package
+        desktop-file-utils appstream dpkg-dev file
+    )
+fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -28,6 +34,6 @@ if ((${#missing[@]})); then
 fi
 
 # A German locale, so that the tests can check number formatting with decimal commas.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+if [[ ${1:-} == test ]] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
     localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi
