@@ -1,25 +1,12 @@
 #include "DetectCPU.h"
 
+#include "X86Flags.h"
+
 #if CPUGAUGE_HAS_CPU_PROBE
 
 namespace cpugauge {
 
 namespace {
-
-constexpr unsigned long kAlignmentCheck = 0x40000;
-constexpr unsigned long kId = 0x200000;
-
-// Register names and the red zone differ between the two modes; the rest does not
-// (pushf and popf take the mode's width, the scratch registers the width of unsigned long).
-#if defined(__x86_64__)
-#define CPUGAUGE_SP "%%rsp"
-#define CPUGAUGE_BX "%%rbx"
-#define CPUGAUGE_SKIP_RED_ZONE "sub $128, %%rsp\n\t"
-#else
-#define CPUGAUGE_SP "%%esp"
-#define CPUGAUGE_BX "%%ebx"
-#define CPUGAUGE_SKIP_RED_ZONE ""
-#endif
 
 // One asm block from the first push to the restoring pop: while the alignment-check flag may be
 // set, no compiler-generated code runs. The stack pointer is saved, moved below the red zone
@@ -58,11 +45,11 @@ void toggleFlags(unsigned long &acChanged, unsigned long &idChanged)
                  "mov %[savedSp], " CPUGAUGE_SP
                  : [acChanged] "=&r"(acChanged), [idChanged] "=&r"(idChanged),
                    [savedSp] "=&r"(savedSp), [flags] "=&r"(flags), [before] "=&r"(before)
-                 : [ac] "i"(kAlignmentCheck), [id] "i"(kId)
+                 : [ac] "i"(kAlignmentCheckFlag), [id] "i"(kIdFlag)
                  : "cc");
     // clang-format on
-    acChanged &= kAlignmentCheck;
-    idChanged &= kId;
+    acChanged &= kAlignmentCheckFlag;
+    idChanged &= kIdFlag;
 }
 
 unsigned cpuidLeaf1Eax()

@@ -1,4 +1,5 @@
 #include "DetectCPU.h"
+#include "X86Flags.h"
 
 #include <gtest/gtest.h>
 
@@ -11,29 +12,19 @@
 
 namespace {
 
-constexpr unsigned long kAlignmentCheck = 0x40000;
-constexpr unsigned long kId = 0x200000;
-
-// The stack pointer's name and the red zone, where the compiler may keep locals, differ between
-// the two modes; pushf and popf take the mode's width.
-#if defined(__x86_64__)
-#define TEST_SP "%%rsp"
-#define TEST_SKIP_RED_ZONE "sub $128, %%rsp\n\t"
-#else
-#define TEST_SP "%%esp"
-#define TEST_SKIP_RED_ZONE ""
-#endif
+using cpugauge::kAlignmentCheckFlag;
+using cpugauge::kIdFlag;
 
 unsigned long readFlags()
 {
     unsigned long flags;
     unsigned long savedSp;
     // clang-format off
-    asm volatile("mov " TEST_SP ", %[savedSp]\n\t"
-                 TEST_SKIP_RED_ZONE
+    asm volatile("mov " CPUGAUGE_SP ", %[savedSp]\n\t"
+                 CPUGAUGE_SKIP_RED_ZONE
                  "pushf\n\t"
                  "pop %[flags]\n\t"
-                 "mov %[savedSp], " TEST_SP
+                 "mov %[savedSp], " CPUGAUGE_SP
                  : [flags] "=&r"(flags), [savedSp] "=&r"(savedSp));
     // clang-format on
     return flags;
@@ -54,20 +45,20 @@ unsigned misalignedLoadWithFlagSet(const unsigned char *odd)
     unsigned value;
     unsigned long savedSp;
     // clang-format off
-    asm volatile("mov " TEST_SP ", %[savedSp]\n\t"
-                 TEST_SKIP_RED_ZONE
-                 "and $-16, " TEST_SP "\n\t"
+    asm volatile("mov " CPUGAUGE_SP ", %[savedSp]\n\t"
+                 CPUGAUGE_SKIP_RED_ZONE
+                 "and $-16, " CPUGAUGE_SP "\n\t"
                  "pushf\n\t"
-                 "orl %[ac], (" TEST_SP ")\n\t"
+                 "orl %[ac], (" CPUGAUGE_SP ")\n\t"
                  "popf\n\t"
                  "movl (%[odd]), %[value]\n\t"
                  "pushf\n\t"
-                 "andl %[notAc], (" TEST_SP ")\n\t"
+                 "andl %[notAc], (" CPUGAUGE_SP ")\n\t"
                  "popf\n\t"
-                 "mov %[savedSp], " TEST_SP
+                 "mov %[savedSp], " CPUGAUGE_SP
                  : [value] "=&r"(value), [savedSp] "=&r"(savedSp)
-                 : [odd] "r"(odd), [ac] "i"(kAlignmentCheck),
-                   [notAc] "i"(static_cast<unsigned>(~kAlignmentCheck))
+                 : [odd] "r"(odd), [ac] "i"(kAlignmentCheckFlag),
+                   [notAc] "i"(static_cast<unsigned>(~kAlignmentCheckFlag))
                  : "cc", "memory");
     // clang-format on
     return value;
@@ -97,8 +88,8 @@ TEST(AlignmentCheck, DetectCpuRestoresTheAlignmentCheckAndIdFlags)
     const unsigned long after = readFlags();
 
     EXPECT_GE(generation, 3);
-    EXPECT_EQ(after & kAlignmentCheck, 0u);
-    EXPECT_EQ(after & (kAlignmentCheck | kId), before & (kAlignmentCheck | kId));
+    EXPECT_EQ(after & kAlignmentCheckFlag, 0u);
+    EXPECT_EQ(after & (kAlignmentCheckFlag | kIdFlag), before & (kAlignmentCheckFlag | kIdFlag));
 }
 
 TEST(AlignmentCheck, MisalignedAccessAfterDetectCpuRaisesNoSigbus)
