@@ -5,8 +5,8 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh test
 scripts/build.sh
 status=0
-# The 32-bit, sanitizer, memory-check and emulation jobs; then the native tests.
+# The 32-bit, sanitizer, memory-check and emulation jobs; then the native tests, whose summary
+# closes the output.
 bash scripts/ci-jobs.sh || status=1
 ctest --test-dir build --output-on-failure -j2 || status=1
-echo "test.sh: $SECONDS s in all"
 exit "$status"
