@@ -27,7 +27,6 @@ public:
     void SetFormatSettings(FormatSettings settings) { settings_ = std::move(settings); }
     // Absolute folders searched for CPU.dll, in order; relative ones are never searched.
     void SetSearchDirs(std::vector<std::filesystem::path> dirs) { searchDirs_ = std::move(dirs); }
-    const std::vector<std::filesystem::path> &SearchDirs() const { return searchDirs_; }
 
     // The program's own folder, then the installation's plug-in folder beside it.
     static std::vector<std::filesystem::path> DefaultSearchDirs();
