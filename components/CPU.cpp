@@ -3,8 +3,9 @@
 #include "Exception.h"
 #include "Format.h"
 
-#include <dlfcn.h>
-#include <system_error>
+#include "ProgramDirectory.h"
+#include "SharedLibrary.h"
+#include "SpeedPlugin.h"
 
 #ifndef CPUGAUGE_PLUGIN_RELDIR
 #error "CPUGAUGE_PLUGIN_RELDIR must name the plug-in folder relative to the program's folder"
@@ -12,50 +13,30 @@
 
 namespace cpugauge {
 
-namespace {
-
-constexpr const char *kLibraryName = "CPU.dll";
-
-struct LibraryHandle {
-    void *handle = nullptr;
-    ~LibraryHandle()
-    {
-        if (handle)
-            dlclose(handle);
-    }
-};
-
-} // namespace
+namespace {} // namespace
 
 TCPU_Speed::TCPU_Speed(TComponent *owner) : TComponent(owner), searchDirs_(DefaultSearchDirs()) {}
 
 std::vector<std::filesystem::path> TCPU_Speed::DefaultSearchDirs()
 {
-    std::error_code error;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error || !program.is_absolute())
+    const auto programDir = ProgramDirectory();
+    if (programDir.empty())
         return {};
-    const auto programDir = program.parent_path();
     return {programDir, (programDir / CPUGAUGE_PLUGIN_RELDIR).lexically_normal()};
 }
 
 std::uint16_t TCPU_Speed::CallSpeed() const
 {
-    LibraryHandle library;
-    // Only absolute paths: dlopen never searches the current folder or the environment's paths
-    // for a name with a slash in it.
+    SharedLibrary library;
+    // Only absolute paths: never the current folder or a path from the environment.
     for (const auto &dir : searchDirs_) {
-        if (!dir.is_absolute())
-            continue;
-        library.handle = dlopen((dir / kLibraryName).c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (library.handle)
+        if (dir.is_absolute() && library.Open(dir / SpeedPlugin::kFileName))
             break;
     }
-    if (!library.handle)
+    if (!library.IsOpen())
         throw Exception("Cannot load CPU.dll ");
 
-    using SpeedFunction = std::uint16_t (*)();
-    auto speed = reinterpret_cast<SpeedFunction>(dlsym(library.handle, "Speed"));
+    auto speed = reinterpret_cast<SpeedPlugin::Function>(library.Symbol(SpeedPlugin::kSymbol));
     if (!speed)
         throw Exception("Cannot get address of SPEED");
     return speed();

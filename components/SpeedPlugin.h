@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+
+// The speed plug-in's contract, shared by the plug-in and its loader: a library of this file name
+// on every platform, exporting a C function of this name that takes nothing and returns the
+// relative speed index in hundredths.
+namespace cpugauge::SpeedPlugin {
+
+inline constexpr const char *kFileName = "CPU.dll";
+inline constexpr const char *kSymbol = "Speed";
+using Function = std::uint16_t (*)();
+
+} // namespace cpugauge::SpeedPlugin
