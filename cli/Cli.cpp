@@ -163,10 +163,13 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
         Report report;
         try {
             report = measure(measurement);
-        } catch (const Exception &error) {
+        } catch (const std::exception &error) {
             failed = true;
-            err << "cpugauge-cli: " << error.Message() << '\n';
-            report.jsonFields = "\"error\": " + jsonString(error.Message());
+            err << "cpugauge-cli: " << error.what() << '\n';
+            if (const auto *own = dynamic_cast<const Exception *>(&error);
+                own && !own->Details().empty())
+                err << "cpugauge-cli: " << own->Details() << '\n';
+            report.jsonFields = "\"error\": " + jsonString(error.what());
         }
         if (options.json)
             json += ",\n  \"" + std::string(namesOf(measurement).key) + "\": {" +

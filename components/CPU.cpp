@@ -3,8 +3,9 @@
 #include "Exception.h"
 #include "Format.h"
 
+#include "PluginTrust.h"
 #include "ProgramDirectory.h"
-#include "SharedLibrary.h"
+#include "SpeedHost.h"
 #include "SpeedPlugin.h"
 
 #ifndef CPUGAUGE_PLUGIN_RELDIR
@@ -13,7 +14,45 @@
 
 namespace cpugauge {
 
-namespace {} // namespace
+namespace {
+
+namespace fs = std::filesystem;
+
+// The trusted files of this name in the folders, in their order; why others were refused goes to
+// refusals. A folder that does not exist or has no such file is passed over.
+std::vector<fs::path> trustedFiles(const std::vector<fs::path> &dirs, const char *name,
+                                   std::string &refusals)
+{
+    std::vector<fs::path> files;
+    for (const auto &dir : dirs) {
+        // Only absolute paths: never the current folder or a path from the environment.
+        if (!dir.is_absolute())
+            continue;
+        const fs::path file = dir / name;
+        if (!fs::exists(fs::symlink_status(file)))
+            continue;
+        if (std::string problem = PluginTrustProblem(file); !problem.empty())
+            refusals += (refusals.empty() ? "" : "; ") + problem;
+        else
+            files.push_back(file);
+    }
+    return files;
+}
+
+std::string notFound(const char *name, const std::vector<fs::path> &dirs)
+{
+    std::string text = std::string(name) + " not found in";
+    const char *separator = " ";
+    for (const auto &dir : dirs) {
+        if (dir.is_absolute()) {
+            text += separator + dir.string();
+            separator = ", ";
+        }
+    }
+    return text;
+}
+
+} // namespace
 
 TCPU_Speed::TCPU_Speed(TComponent *owner) : TComponent(owner), searchDirs_(DefaultSearchDirs()) {}
 
@@ -27,19 +66,32 @@ std::vector<std::filesystem::path> TCPU_Speed::DefaultSearchDirs()
 
 std::uint16_t TCPU_Speed::CallSpeed() const
 {
-    SharedLibrary library;
-    // Only absolute paths: never the current folder or a path from the environment.
-    for (const auto &dir : searchDirs_) {
-        if (dir.is_absolute() && library.Open(dir / SpeedPlugin::kFileName))
-            break;
-    }
-    if (!library.IsOpen())
-        throw Exception("Cannot load CPU.dll ");
+    constexpr const char *kCannotLoad = "Cannot load CPU.dll ";
+    std::string refusals;
+    const auto plugins = trustedFiles(searchDirs_, SpeedPlugin::kFileName, refusals);
+    if (plugins.empty())
+        throw Exception(kCannotLoad, refusals.empty()
+                                         ? notFound(SpeedPlugin::kFileName, searchDirs_)
+                                         : refusals);
+    // A planted host would run as the user just as a planted plug-in would.
+    const auto hosts = trustedFiles(searchDirs_, SpeedHost::FileName(), refusals);
+    if (hosts.empty())
+        throw Exception(kCannotLoad,
+                        refusals.empty() ? notFound(SpeedHost::FileName(), searchDirs_) : refusals);
 
-    auto speed = reinterpret_cast<SpeedPlugin::Function>(library.Symbol(SpeedPlugin::kSymbol));
-    if (!speed)
-        throw Exception("Cannot get address of SPEED");
-    return speed();
+    const SpeedHost::Result result = SpeedHost::Run(hosts.front(), plugins, SpeedHost::kTimeout);
+    switch (result.outcome) {
+    case SpeedHost::Result::Outcome::Value:
+        return result.value;
+    case SpeedHost::Result::Outcome::LoadFailed:
+        throw Exception(kCannotLoad, result.detail);
+    case SpeedHost::Result::Outcome::SymbolMissing:
+        throw Exception("Cannot get address of SPEED", result.detail);
+    case SpeedHost::Result::Outcome::Failed:
+        break;
+    }
+    throw Exception(std::string(SpeedPlugin::kFileName) + " " + result.detail,
+                    "run by " + hosts.front().string());
 }
 
 std::string TCPU_Speed::GetSpeed() const

@@ -16,8 +16,9 @@ class TCPU_Speed : public TComponent {
 public:
     explicit TCPU_Speed(TComponent *owner = nullptr);
 
-    // "Now = " and the index with two decimals. Loads, calls and releases the plug-in on every
-    // read; throws Exception when it cannot be loaded or has no "Speed".
+    // "Now = " and the index with two decimals. Runs the plug-in in the host program beside it
+    // (see SpeedHost.h) on every read; throws Exception when no trusted plug-in loads, it has no
+    // "Speed", or it crashes, exits or does not return in time.
     std::string GetSpeed() const;
     // Read-only property: accepts a value and keeps nothing.
     void SetSpeed(const std::string &) {}
@@ -25,7 +26,8 @@ public:
     std::uint16_t CallSpeed() const;
 
     void SetFormatSettings(FormatSettings settings) { settings_ = std::move(settings); }
-    // Absolute folders searched for CPU.dll, in order; relative ones are never searched.
+    // Absolute folders searched for CPU.dll and its host program, in order; relative ones are
+    // never searched, and files that others could have placed there are refused.
     void SetSearchDirs(std::vector<std::filesystem::path> dirs) { searchDirs_ = std::move(dirs); }
 
     // The program's own folder, then the installation's plug-in folder beside it.

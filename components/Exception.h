@@ -5,15 +5,20 @@
 
 namespace cpugauge {
 
-// The one error type the measuring core raises; its message is shown to the user as it is.
+// The one error type the measuring core raises; its message is shown to the user as it is. The
+// details, when there are any, say why (a loader's reason, a signal) for a second look.
 class Exception : public std::exception {
 public:
-    explicit Exception(std::string message) : message_(std::move(message)) {}
+    explicit Exception(std::string message, std::string details = {})
+        : message_(std::move(message)), details_(std::move(details))
+    {}
     const char *what() const noexcept override { return message_.c_str(); }
     const std::string &Message() const noexcept { return message_; }
+    const std::string &Details() const noexcept { return details_; }
 
 private:
     std::string message_;
+    std::string details_;
 };
 
 } // namespace cpugauge

@@ -1,5 +1,7 @@
 #include "Application.h"
 
+#include "Exception.h"
+
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
@@ -78,12 +80,17 @@ QString TApplication::ErrorText(const QString &message)
 
 void TApplication::HandleException(const std::exception &error)
 {
-    ShowError(ErrorText(QString::fromUtf8(error.what())));
+    const auto *own = dynamic_cast<const Exception *>(&error);
+    ShowError(ErrorText(QString::fromUtf8(error.what())),
+              own ? QString::fromStdString(own->Details()) : QString());
 }
 
-void TApplication::ShowError(const QString &message)
+void TApplication::ShowError(const QString &message, const QString &details)
 {
     QMessageBox box(QMessageBox::Critical, Title(), message, QMessageBox::Ok, mainForm_);
+    // The reason (the loader's, a signal's) behind "Show Details...", the text itself unchanged.
+    if (!details.isEmpty())
+        box.setDetailedText(details);
     box.exec();
 }
 

@@ -62,7 +62,7 @@ Q_SIGNALS:
     void TitleChanged(const QString &title);
 
 private:
-    void ShowError(const QString &message);
+    void ShowError(const QString &message, const QString &details = QString());
     void ApplyTitle();
 
     QString title_;

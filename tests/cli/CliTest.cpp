@@ -74,7 +74,11 @@ TEST(CliSummary, MedianAndSpread)
 
 class CliRunTest : public testing::Test {
 protected:
-    void install(const char *fixture) { fs::copy_file(fixture, dir_ / "CPU.dll"); }
+    void install(const char *fixture)
+    {
+        fs::copy_file(fixture, dir_ / "CPU.dll");
+        fs::copy_file(SPEED_HOST, dir_ / "cpugauge-speed-host");
+    }
 
     int run(std::vector<std::string> arguments, cpugauge::FormatSettings settings = {})
     {
@@ -136,14 +140,34 @@ TEST_F(CliRunTest, RepeatReportsMedianAndSpread)
 TEST_F(CliRunTest, FailedMeasurementIsReportedAndTheOthersStillRun)
 {
     ASSERT_EQ(run({"cpu", "speed"}), 1);
-    EXPECT_EQ(err_.str(), "cpugauge-cli: Cannot load CPU.dll \n");
+    EXPECT_EQ(err_.str(),
+              "cpugauge-cli: Cannot load CPU.dll \ncpugauge-cli: CPU.dll not found in " +
+                  dir_.string() + "\n");
     EXPECT_EQ(out_.str(), "CPU Type: " + cpugauge::TCPU32().GetCPU() + "\n");
 
     install(FIXTURE_MISSING);
     ASSERT_EQ(run({"speed", "--json"}), 1);
-    EXPECT_EQ(err_.str(), "cpugauge-cli: Cannot get address of SPEED\n");
+    // The loader's reason follows the message.
+    EXPECT_TRUE(std::regex_match(err_.str(),
+                                 std::regex("cpugauge-cli: Cannot get address of SPEED\n"
+                                            "cpugauge-cli: .*CPU.dll: undefined symbol: Speed\n")))
+        << err_.str();
     EXPECT_NE(out_.str().find("\"speed\": {\"error\": \"Cannot get address of SPEED\"}"),
               std::string::npos)
+        << out_.str();
+}
+
+// Not only the program's own errors: any std::exception costs one measurement, not the run.
+TEST_F(CliRunTest, AnyStandardExceptionIsReported)
+{
+    // A folder name longer than the system takes makes the file system library throw.
+    const Cli cli({}, {dir_ / std::string(5000, 'x')});
+    ASSERT_EQ(cli.Run(CliOptions::Parse({"cpu", "speed", "whetstone"}), out_, err_), 1);
+    EXPECT_TRUE(std::regex_match(err_.str(), std::regex("cpugauge-cli: filesystem error: .*File "
+                                                        "name too long.*\n")))
+        << err_.str();
+    EXPECT_TRUE(std::regex_match(out_.str(), std::regex("CPU Type: [^\n]+\nWhetstones Index: "
+                                                        "[^\n]+\n")))
         << out_.str();
 }
 

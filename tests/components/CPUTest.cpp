@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 #include <filesystem>
+#include <fstream>
 
 using cpugauge::TCPU_Speed;
 namespace fs = std::filesystem;
@@ -20,6 +21,8 @@ protected:
         fs::create_directories(dir_ / subdir);
         const fs::path target = dir_ / subdir / "CPU.dll";
         fs::copy_file(fixture, target, fs::copy_options::overwrite_existing);
+        fs::copy_file(SPEED_HOST, dir_ / subdir / "cpugauge-speed-host",
+                      fs::copy_options::overwrite_existing);
         return target;
     }
 
@@ -41,21 +44,42 @@ protected:
         return "no error";
     }
 
+    static std::string detailsOf(const TCPU_Speed &speed)
+    {
+        try {
+            speed.GetSpeed();
+        } catch (const cpugauge::Exception &error) {
+            return error.Details();
+        }
+        return "no error";
+    }
+
+    // The line of /proc/self/maps that maps the file, or "" when none does.
+    static std::string mappedFrom(const fs::path &file)
+    {
+        std::ifstream maps("/proc/self/maps");
+        for (std::string line; std::getline(maps, line);)
+            if (line.find(file.string()) != std::string::npos)
+                return line;
+        return "";
+    }
+
     cpugauge::test::TempDir temp_{testing::UnitTest::GetInstance()->current_test_info()->name()};
     const fs::path &dir_ = temp_.path();
 };
 
-TEST_F(CPUSpeedTest, ReadsTheIndexAndReleasesTheLibrary)
+// The plug-in under test stays mapped in any process that ever loads it.
+TEST_F(CPUSpeedTest, ReadsTheIndexInAChildProcess)
 {
-    const fs::path library = install(FIXTURE_GOOD);
+    const fs::path library = install(FIXTURE_RESIDENT);
     TCPU_Speed speed;
     speed.SetSearchDirs({dir_});
     EXPECT_EQ(speed.GetSpeed(), "Now = 2.50");
-    EXPECT_FALSE(isLoaded(library));
     EXPECT_EQ(speed.GetSpeed(), "Now = 2.50");
-    EXPECT_FALSE(isLoaded(library));
     speed.SetFormatSettings({",", "."});
     EXPECT_EQ(speed.GetSpeed(), "Now = 2,50");
+    EXPECT_FALSE(isLoaded(library));
+    EXPECT_EQ(mappedFrom(library), "") << "this process mapped the plug-in";
 }
 
 TEST_F(CPUSpeedTest, MissingLibrary)
@@ -63,15 +87,42 @@ TEST_F(CPUSpeedTest, MissingLibrary)
     TCPU_Speed speed;
     speed.SetSearchDirs({dir_});
     EXPECT_EQ(messageOf(speed), "Cannot load CPU.dll ");
+    EXPECT_EQ(detailsOf(speed), "CPU.dll not found in " + dir_.string());
 }
 
-TEST_F(CPUSpeedTest, LibraryWithoutSpeedIsReleased)
+TEST_F(CPUSpeedTest, LibraryWithoutSpeed)
 {
     const fs::path library = install(FIXTURE_MISSING);
     TCPU_Speed speed;
     speed.SetSearchDirs({dir_});
     EXPECT_EQ(messageOf(speed), "Cannot get address of SPEED");
-    EXPECT_FALSE(isLoaded(library));
+    EXPECT_EQ(detailsOf(speed), library.string() + ": undefined symbol: Speed");
+    EXPECT_EQ(mappedFrom(library), "") << "this process mapped the plug-in";
+}
+
+TEST_F(CPUSpeedTest, NoHostBesideThePlugin)
+{
+    install(FIXTURE_GOOD);
+    fs::remove(dir_ / "cpugauge-speed-host");
+    TCPU_Speed speed;
+    speed.SetSearchDirs({dir_});
+    EXPECT_EQ(messageOf(speed), "Cannot load CPU.dll ");
+    EXPECT_EQ(detailsOf(speed), "cpugauge-speed-host not found in " + dir_.string());
+}
+
+// A file others could have replaced is passed over for the next folder, and named when nothing
+// else is found.
+TEST_F(CPUSpeedTest, RefusesAPluginOthersCanWrite)
+{
+    fs::permissions(install(FIXTURE_GOOD, "shared"), fs::perms::group_write, fs::perm_options::add);
+    install(FIXTURE_GOOD, "private");
+    TCPU_Speed speed;
+    speed.SetSearchDirs({dir_ / "shared", dir_ / "private"});
+    EXPECT_EQ(speed.GetSpeed(), "Now = 2.50");
+    speed.SetSearchDirs({dir_ / "shared"});
+    EXPECT_EQ(messageOf(speed), "Cannot load CPU.dll ");
+    EXPECT_EQ(detailsOf(speed),
+              (dir_ / "shared" / "CPU.dll").string() + " can be written by others");
 }
 
 TEST_F(CPUSpeedTest, SearchesTheFoldersInOrder)

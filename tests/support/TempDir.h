@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -10,10 +11,12 @@ namespace cpugauge::test {
 // A fresh folder of its own for one test, removed with everything in it afterwards.
 class TempDir {
 public:
-    explicit TempDir(const std::string &name)
-        : path_(std::filesystem::temp_directory_path() /
-                ("cpugauge-" + name + "-" + std::to_string(::getpid())))
+    explicit TempDir(std::string name)
     {
+        // Parameterised tests are named "Test/Case".
+        std::replace(name.begin(), name.end(), '/', '-');
+        path_ = std::filesystem::temp_directory_path() /
+                ("cpugauge-" + name + "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }

@@ -102,6 +102,8 @@ void FormTest::UsePlugin(const QString &fixture)
     QVERIFY(pluginDir->isValid());
     if (!fixture.isEmpty())
         QVERIFY(QFile::copy(fixture, pluginDir->filePath(QStringLiteral("CPU.dll"))));
+    QVERIFY(QFile::copy(QStringLiteral(SPEED_HOST),
+                        pluginDir->filePath(QStringLiteral("cpugauge-speed-host"))));
     form->CPU_Speed().SetSearchDirs({pluginDir->path().toStdString()});
 }
 
@@ -329,16 +331,24 @@ void FormTest::errorBox_data()
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("details");
     QTest::addColumn<QString>("caption3");
     QTest::newRow("no CPU.dll") << QStringLiteral("Button2") << QStringLiteral("Label2")
                                 << QString() << QStringLiteral("Cannot load CPU.dll ")
+                                << QStringLiteral("CPU.dll not found in ")
                                 << QStringLiteral("Whetstones Index");
     QTest::newRow("CPU.dll without Speed")
         << QStringLiteral("Button2") << QStringLiteral("Label2") << QStringLiteral(FIXTURE_MISSING)
-        << QStringLiteral("Cannot get address of SPEED.") << QStringLiteral("Whetstones Index");
+        << QStringLiteral("Cannot get address of SPEED.")
+        << QStringLiteral("CPU.dll: undefined symbol: Speed") << QStringLiteral("Whetstones Index");
+    QTest::newRow("CPU.dll crashing")
+        << QStringLiteral("Button2") << QStringLiteral("Label2") << QStringLiteral(FIXTURE_SEGFAULT)
+        << QStringLiteral("CPU.dll crashed (signal 11, Segmentation fault)")
+        << QStringLiteral("run by ") << QStringLiteral("Whetstones Index");
     QTest::newRow("no time elapsed")
         << QStringLiteral("Button3") << QStringLiteral("Label3") << QStringLiteral(FIXTURE_GOOD)
-        << QStringLiteral("Flie\u00dfkommadivision durch Null.") << QStringLiteral("W A I T !");
+        << QStringLiteral("Flie\u00dfkommadivision durch Null.") << QString()
+        << QStringLiteral("W A I T !");
 }
 
 void FormTest::errorBox()
@@ -347,6 +357,7 @@ void FormTest::errorBox()
     QFETCH(QString, label);
     QFETCH(QString, fixture);
     QFETCH(QString, text);
+    QFETCH(QString, details);
     QFETCH(QString, caption3);
     UsePlugin(fixture);
     form->WHETSTONE().SetTickSource([] { return 5.0; });
@@ -358,6 +369,10 @@ void FormTest::errorBox()
     QCOMPARE(catcher.Count(), 1);
     QCOMPARE(catcher.Caption(), TApplication::Instance()->Title());
     QCOMPARE(catcher.Text(), text);
+    if (details.isEmpty())
+        QCOMPARE(catcher.DetailedText(), QString());
+    else
+        QVERIFY2(catcher.DetailedText().contains(details), qPrintable(catcher.DetailedText()));
     QCOMPARE(catcher.Icon(), QMessageBox::Critical);
     QVERIFY(catcher.WasModal());
     QCOMPARE(result->text(), QStringLiteral("previous"));

@@ -17,6 +17,7 @@ void MessageBoxCatcher::Poll()
         ++count_;
         caption_ = box->windowTitle();
         text_ = box->text();
+        detailedText_ = box->detailedText();
         icon_ = box->icon();
         modal_ = box->isModal();
         box->done(QMessageBox::Ok);

@@ -15,6 +15,7 @@ public:
     int Count() const { return count_; }
     QString Caption() const { return caption_; }
     QString Text() const { return text_; }
+    QString DetailedText() const { return detailedText_; }
     QMessageBox::Icon Icon() const { return icon_; }
     bool WasModal() const { return modal_; }
 
@@ -25,6 +26,7 @@ private:
     int count_ = 0;
     QString caption_;
     QString text_;
+    QString detailedText_;
     QMessageBox::Icon icon_ = QMessageBox::NoIcon;
     bool modal_ = false;
 };

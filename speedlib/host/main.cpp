@@ -1,0 +1,78 @@
+// The speed host: loads the first of the CPU.dll paths it is given that opens, calls Speed and
+// writes one reply line (see SpeedHost.h). Whatever the plug-in does to this process, the program
+// that started it only reads the reply or learns how it ended.
+#include "SharedLibrary.h"
+#include "SpeedHost.h"
+#include "SpeedPlugin.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+std::string oneLine(std::string_view kind, std::string text)
+{
+    for (char &c : text)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    // The leading newline ends anything the plug-in printed without one.
+    return "\n" + std::string(kind) + text + "\n";
+}
+
+bool write(const std::string &line)
+{
+    return std::fwrite(line.data(), 1, line.size(), stdout) == line.size() &&
+           std::fflush(stdout) == 0;
+}
+
+// The step about to be taken, for the caller to name should the process end in it.
+void mark(std::string_view step, std::string_view what)
+{
+    if (!write(oneLine(step, std::string(what))))
+        std::_Exit(EXIT_FAILURE);
+}
+
+// Ends the process without unloading the plug-in or running its destructors: a thread it left
+// behind must not outlive its code, nor a destructor undo the reply.
+[[noreturn]] void reply(std::string_view kind, std::string text)
+{
+    std::_Exit(write(oneLine(kind, std::move(text))) ? EXIT_SUCCESS : EXIT_FAILURE);
+}
+
+} // namespace
+
+// In a sanitized build, let the plug-in's crash end this process by its signal, as it would
+// without the sanitizer, so that the caller can name it.
+extern "C" const char *__asan_default_options()
+{
+    return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0";
+}
+
+int main(int argc, char **argv)
+{
+    namespace SpeedHost = cpugauge::SpeedHost;
+    namespace SpeedPlugin = cpugauge::SpeedPlugin;
+    if (argc < 2) {
+        std::fputs("Usage: cpugauge-speed-host /absolute/path/CPU.dll...\n", stderr);
+        return 2;
+    }
+
+    cpugauge::SharedLibrary library;
+    std::string reasons;
+    for (int i = 1; i < argc && !library.IsOpen(); ++i) {
+        mark(SpeedHost::kLoadingMark, argv[i]);
+        if (!library.Open(argv[i]))
+            reasons += (reasons.empty() ? "" : "; ") + library.Error();
+    }
+    if (!library.IsOpen())
+        reply(SpeedHost::kLoadReply, reasons);
+
+    const auto speed =
+        reinterpret_cast<SpeedPlugin::Function>(library.Symbol(SpeedPlugin::kSymbol));
+    if (!speed)
+        reply(SpeedHost::kSymbolReply, library.Error());
+    mark(SpeedHost::kCallingMark, "");
+    reply(SpeedHost::kValueReply, std::to_string(speed()));
+}
