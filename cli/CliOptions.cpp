@@ -77,7 +77,8 @@ const char *CliOptions::Usage()
            "  --version    the program's version\n"
            "\n"
            "Exit status: 0 when every measurement succeeded, 1 when one failed (its message goes\n"
-           "to standard error, the others are still reported), 2 on a usage error.\n";
+           "to standard error, the others are still reported) or the output could not be\n"
+           "written (\"write error\" and the reason on standard error), 2 on a usage error.\n";
 }
 
 } // namespace cpugauge

@@ -1,14 +1,16 @@
 #include "CPU.h"
 #include "Cli.h"
 #include "CliOptions.h"
+#include "StdoutWriter.h"
 
 #include <clocale>
 #include <iostream>
 
-int main(int argc, char **argv)
+namespace {
+
+int run(int argc, char **argv)
 {
     using namespace cpugauge;
-    std::setlocale(LC_ALL, "");
 
     CliOptions options;
     try {
@@ -27,4 +29,21 @@ int main(int argc, char **argv)
     }
     const Cli cli(FormatSettings::FromCLocale(), TCPU_Speed::DefaultSearchDirs());
     return cli.Run(options, std::cout, std::cerr);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::setlocale(LC_ALL, "");
+    cpugauge::StdoutWriter stdoutWriter;
+    std::streambuf *const previous = std::cout.rdbuf(&stdoutWriter);
+    const int status = run(argc, argv);
+    const std::string error = stdoutWriter.Close();
+    std::cout.rdbuf(previous);
+    if (!error.empty()) {
+        std::cerr << "cpugauge-cli: " << error << '\n';
+        return 1;
+    }
+    return status;
 }

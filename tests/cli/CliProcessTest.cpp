@@ -113,6 +113,21 @@ TEST_F(CliProcessTest, ExitStatus)
     EXPECT_NE(out_.find("CPU Type: "), std::string::npos);
 }
 
+// Output that could not be written is an error, whatever was being written.
+TEST_F(CliProcessTest, WriteErrors)
+{
+    for (const char *arguments : {"cpu", "cpu --json", "--help", "--version"}) {
+        EXPECT_EQ(run(std::string(arguments) + " >/dev/full"), 1) << arguments;
+        EXPECT_EQ(err_, "cpugauge-cli: write error: No space left on device\n") << arguments;
+        EXPECT_EQ(run(std::string(arguments) + " >&-"), 1) << arguments;
+        EXPECT_EQ(err_, "cpugauge-cli: write error: Bad file descriptor\n") << arguments;
+    }
+    // Nothing to write, nothing lost.
+    EXPECT_EQ(run("frequency >&-"), 2);
+    EXPECT_EQ(run("cpu >/dev/null"), 0);
+    EXPECT_EQ(err_, "");
+}
+
 // A broken CPU.dll costs the speed read only: the other two are still measured and reported.
 struct BrokenPlugin {
     const char *name;
