@@ -6,7 +6,10 @@
 #include <QIcon>
 #include <QMessageBox>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace cpugauge {
 
@@ -15,6 +18,55 @@ TApplication::TApplication(int &argc, char **argv)
 {}
 
 TApplication::~TApplication() = default;
+
+namespace {
+
+bool isSet(const char *variable)
+{
+    const char *value = std::getenv(variable);
+    return value && *value;
+}
+
+// Text for the console: a failed write is an error, as in the console companion.
+int print(const char *text)
+{
+    if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "cpugauge: write error: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int TApplication::EarlyExit(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return print(
+                "Usage: cpugauge [Qt options]\n"
+                "       cpugauge --help | --version\n"
+                "\n"
+                "Shows this machine's processor generation, a relative speed index that is\n"
+                "not a clock frequency, and its floating-point performance (Whetstone, in\n"
+                "KWIPS) in a window. Needs a display (DISPLAY or WAYLAND_DISPLAY); on a\n"
+                "console, cpugauge-cli measures the same.\n"
+                "\n"
+                "  --help     this text\n"
+                "  --version  the program's version\n");
+        if (std::strcmp(argv[i], "--version") == 0)
+            return print("cpugauge " CPUGAUGE_VERSION "\n");
+        if (std::strcmp(argv[i], "-platform") == 0)
+            return -1;
+    }
+    if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("QT_QPA_PLATFORM")) {
+        std::fputs("cpugauge: no display: neither DISPLAY nor WAYLAND_DISPLAY is set "
+                   "(cpugauge-cli measures on the console)\n",
+                   stderr);
+        return 1;
+    }
+    return -1;
+}
 
 TApplication *TApplication::Instance()
 {

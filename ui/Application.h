@@ -27,6 +27,11 @@ public:
 
     static TApplication *Instance();
 
+    // What is settled before the application object exists: --help and --version, and a session
+    // without a display, where Qt would abort. Returns the exit status when the program ends
+    // here, having written the reason or the text; -1 when it goes on.
+    static int EarlyExit(int argc, char **argv);
+
     void Initialize();
     // The first form created while no main form lives becomes the main form.
     template <class TForm> std::unique_ptr<TForm> CreateForm()

@@ -5,6 +5,7 @@
 #include "TestMain.h"
 
 #include <QIcon>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +28,8 @@ private Q_SLOTS:
     void formatSettingsFrom_data();
     void formatSettingsFrom();
     void startupReadsSystemLocale();
+    void endsEarly_data();
+    void endsEarly();
 };
 
 void ApplicationTest::titleDefaultsToProgramName()
@@ -172,6 +175,57 @@ void ApplicationTest::startupReadsSystemLocale()
     const auto &settings = TApplication::Instance()->GetFormatSettings();
     QCOMPARE(QString::fromStdString(settings.DecimalSeparator + settings.ThousandSeparator),
              expected);
+}
+
+// The program itself, in a session without a display or asked for its usage or version.
+void ApplicationTest::endsEarly_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    const QString noDisplay = QStringLiteral(
+        "cpugauge: no display: neither DISPLAY nor WAYLAND_DISPLAY is set (cpugauge-cli measures "
+        "on the console)\n");
+    QTest::newRow("no display") << QStringList() << QString() << 1 << QString() << noDisplay;
+    QTest::newRow("usage without a display")
+        << QStringList{QStringLiteral("--help")} << QString() << 0
+        << QStringLiteral("Usage: cpugauge [Qt options]\n") << QString();
+    QTest::newRow("version without a display")
+        << QStringList{QStringLiteral("--version")} << QString() << 0
+        << QStringLiteral("cpugauge 1.0.0.0\n") << QString();
+    QTest::newRow("a platform named goes on")
+        << QStringList() << QStringLiteral("no-such-platform") << -1 << QString() << QString();
+}
+
+void ApplicationTest::endsEarly()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, platform);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QLatin1String(variable));
+    if (!platform.isEmpty())
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(CPUGAUGE_PROGRAM), arguments);
+    QVERIFY(program.waitForFinished(30000));
+    const QString standardOut = QString::fromUtf8(program.readAllStandardOutput());
+    const QString standardErr = QString::fromUtf8(program.readAllStandardError());
+    if (status < 0) {
+        // Past the early checks Qt itself takes over, and rejects the unknown platform.
+        QVERIFY2(standardErr.contains(QLatin1String("no-such-platform")), qPrintable(standardErr));
+        return;
+    }
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), status);
+    QVERIFY2(standardOut.startsWith(out), qPrintable(standardOut));
+    QCOMPARE(standardErr, err);
 }
 
 CPUGAUGE_UI_TEST_MAIN(ApplicationTest)
