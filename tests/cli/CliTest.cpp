@@ -64,6 +64,30 @@ TEST(CliParse, RejectsWhatItDoesNotKnow)
         EXPECT_THROW(CliOptions::Parse(arguments), std::invalid_argument) << arguments.front();
 }
 
+// What the user typed comes back in the message, but never as terminal control.
+TEST(CliParse, ShowsArgumentsEscaped)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"\x1b[2Jgpu", "unknown argument '\\x1b[2Jgpu'"},
+        {"tab\there\r\x7f", "unknown argument 'tab\\x09here\\x0d\\x7f'"},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
+         "unknown argument 'caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80'"},
+        {"c1 \xc2\x9b", "unknown argument 'c1 \\xc2\\x9b'"},
+        {"bad \xff\xc3 \xc0\xaf \xed\xa0\x80",
+         "unknown argument 'bad \\xff\\xc3 \\xc0\\xaf \\xed\\xa0\\x80'"},
+        {"back\\slash", "unknown argument 'back\\\\slash'"},
+        {"--repeat=\x07", "--repeat takes a whole number from 1 to 1000, not '\\x07'"},
+    };
+    for (const auto &[argument, message] : cases) {
+        try {
+            CliOptions::Parse({argument});
+            ADD_FAILURE() << message;
+        } catch (const std::invalid_argument &error) {
+            EXPECT_EQ(error.what(), message);
+        }
+    }
+}
+
 TEST(CliSummary, MedianAndSpread)
 {
     EXPECT_EQ(Cli::Summarise({3, 1, 2}).median, 2);
