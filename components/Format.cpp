@@ -1,9 +1,11 @@
 #include "Format.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace cpugauge {
 
@@ -58,15 +60,26 @@ void decimalDigits(double magnitude, std::string &digits, int &exponent)
     std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
 }
 
-std::string grouped(const std::string &integerDigits, const std::string &separator)
+std::string grouped(const std::string &integerDigits, const FormatSettings &settings)
 {
-    std::string out;
-    const auto n = integerDigits.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0)
-            out += separator;
-        out += integerDigits[i];
+    // Groups are cut from the right, each as long as the grouping says, until it ends or the
+    // digits run out.
+    std::size_t left = integerDigits.size();
+    std::size_t groupIndex = 0;
+    std::vector<std::string> groups;
+    for (;;) {
+        const char size = groupIndex < settings.Grouping.size()
+                              ? settings.Grouping[groupIndex]
+                              : (settings.Grouping.empty() ? CHAR_MAX : settings.Grouping.back());
+        if (size <= 0 || size == CHAR_MAX || static_cast<std::size_t>(size) >= left)
+            break;
+        left -= static_cast<std::size_t>(size);
+        groups.push_back(integerDigits.substr(left, static_cast<std::size_t>(size)));
+        ++groupIndex;
     }
+    std::string out = integerDigits.substr(0, left);
+    for (auto group = groups.rbegin(); group != groups.rend(); ++group)
+        out += settings.ThousandSeparator + *group;
     return out;
 }
 
@@ -132,7 +145,7 @@ std::string FormatFloat(std::string_view pattern, double value, const FormatSett
 
     const bool nonZero = (integerPart + fraction).find_first_not_of('0') != std::string::npos;
     std::string out = value < 0 && nonZero ? "-" : "";
-    out += picture.grouping ? grouped(integerPart, settings.ThousandSeparator) : integerPart;
+    out += picture.grouping ? grouped(integerPart, settings) : integerPart;
     if (!fraction.empty())
         out += settings.DecimalSeparator + fraction;
     return out;

@@ -1,5 +1,6 @@
 #include "FormatSettings.h"
 
+#include <climits>
 #include <clocale>
 
 namespace cpugauge {
@@ -14,6 +15,8 @@ FormatSettings FormatSettings::FromCLocale()
             settings.ThousandSeparator = conv->thousands_sep;
         else
             settings.ThousandSeparator = settings.DecimalSeparator == "," ? "." : ",";
+        if (conv->grouping && *conv->grouping > 0 && *conv->grouping != CHAR_MAX)
+            settings.Grouping = conv->grouping;
     }
     return settings;
 }

@@ -9,8 +9,13 @@ namespace cpugauge {
 struct FormatSettings {
     std::string DecimalSeparator = ".";
     std::string ThousandSeparator = ",";
+    // The sizes of the digit groups from the right, as the C library gives them: each byte one
+    // group's size, the last repeating, CHAR_MAX or a non-positive size ending the grouping.
+    // "\3" groups in threes; "\3\2" is the Indian 12,34,567.
+    std::string Grouping = "\3";
 
-    // From the C library's current LC_NUMERIC; an empty grouping character falls back to ",".
+    // From the C library's current LC_NUMERIC; an empty grouping character falls back to ",",
+    // a locale without grouping to threes.
     static FormatSettings FromCLocale();
 };
 

@@ -33,7 +33,10 @@ if ((${#missing[@]})); then
     apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# A German locale, so that the tests can check number formatting with decimal commas.
-if [[ ${1:-} == test ]] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
-    localedef -i de_DE -f UTF-8 de_DE.UTF-8
-fi
+# A German locale, so that the tests can check number formatting with decimal commas, and an
+# Indian one for its grouping of digits in twos above the thousands.
+for name in de_DE en_IN; do
+    if [[ ${1:-} == test ]] && ! locale -a 2>/dev/null | grep -qi "^$name\.utf-\?8$"; then
+        localedef -i "$name" -f UTF-8 "$name.UTF-8"
+    fi
+done

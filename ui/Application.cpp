@@ -118,8 +118,18 @@ FormatSettings TApplication::FormatSettingsFrom(const QLocale &locale)
     FormatSettings settings;
     settings.DecimalSeparator = locale.decimalPoint().toStdString();
     const QString group = locale.groupSeparator();
-    if (!group.isEmpty())
-        settings.ThousandSeparator = group.toStdString();
+    if (group.isEmpty())
+        return settings;
+    settings.ThousandSeparator = group.toStdString();
+    // Qt keeps its group sizes to itself: read them off a long number it groups, from the right
+    // (the leftmost group may be short).
+    const QStringList groups = locale.toString(Q_INT64_C(1234567890123456789)).split(group);
+    if (groups.size() >= 3) {
+        settings.Grouping = std::string(1, static_cast<char>(groups.back().size()));
+        const auto higher = static_cast<char>(groups.at(groups.size() - 2).size());
+        if (higher != settings.Grouping.front())
+            settings.Grouping += higher;
+    }
     return settings;
 }
 

@@ -98,6 +98,19 @@ TEST_F(CliProcessTest, FormatsInTheUsersLocaleButJsonInC)
         << out_;
 }
 
+TEST_F(CliProcessTest, GroupsDigitsAsTheLocaleDoes)
+{
+    if (!std::setlocale(LC_ALL, "en_IN.UTF-8"))
+        GTEST_SKIP() << "the en_IN.UTF-8 locale is not installed";
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(run("whetstone --repeat 3", "/", "en_IN.UTF-8"), 0);
+    // Threes for the thousands, twos above: 61,78,217.80.
+    EXPECT_TRUE(
+        std::regex_match(out_, std::regex("Whetstones Index: \\d{1,2}(,\\d\\d)*,\\d{3}\\.\\d\\d "
+                                          "\\(median of 3, spread [0-9.]+ %\\)\n")))
+        << out_;
+}
+
 TEST_F(CliProcessTest, ExitStatus)
 {
     EXPECT_EQ(run("--version"), 0);

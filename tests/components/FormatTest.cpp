@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <limits>
 
@@ -56,6 +57,47 @@ TEST_P(FormatFloatTest, UsesTheGivenSeparators)
     const FloatCase &c = GetParam();
     EXPECT_EQ(FormatFloat(c.pattern, c.value, {".", ","}), c.english);
     EXPECT_EQ(FormatFloat(c.pattern, c.value, {",", "."}), c.german);
+}
+
+struct GroupingCase {
+    const char *name;
+    const char *grouping;
+    double value;
+    const char *text;
+};
+
+class FormatFloatGroupingTest : public testing::TestWithParam<GroupingCase> {};
+
+const GroupingCase kGroupingCases[] = {
+    {"IndianLakhs", "\3\2", 6178217.8, "61,78,217.80"},
+    {"IndianCrore", "\3\2", 1e7, "1,00,00,000.00"},
+    {"IndianThousand", "\3\2", 1234, "1,234.00"},
+    {"IndianBelowThousand", "\3\2", 999, "999.00"},
+    {"IndianNegative", "\3\2", -123456.5, "-1,23,456.50"},
+    {"ThreesOnce", "\3\x7f", 1234567, "1234,567.00"},
+    {"NoGrouping", "", 1234567, "1234567.00"},
+    {"Fours", "\4", 123456789, "1,2345,6789.00"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FormatFloatGroupingTest, testing::ValuesIn(kGroupingCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_P(FormatFloatGroupingTest, GroupsAsTheLocaleDoes)
+{
+    const GroupingCase &c = GetParam();
+    EXPECT_EQ(FormatFloat("#,###,###.#0", c.value, {".", ",", c.grouping}), c.text);
+}
+
+// The C library's own grouping, where the locale is installed.
+TEST(FormatSettings, FromCLocaleReadsTheGrouping)
+{
+    if (!std::setlocale(LC_NUMERIC, "en_IN.UTF-8"))
+        GTEST_SKIP() << "the en_IN.UTF-8 locale is not installed";
+    const FormatSettings india = FormatSettings::FromCLocale();
+    std::setlocale(LC_NUMERIC, "C");
+    EXPECT_EQ(india.Grouping, "\3\2");
+    EXPECT_EQ(FormatFloat("#,###,###.#0", 6178217.8, india), "61,78,217.80");
+    EXPECT_EQ(FormatSettings::FromCLocale().Grouping, "\3");
 }
 
 TEST(FormatFloat, MultiByteSeparators)

@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "EZeroDivide.h"
 #include "Exception.h"
+#include "Format.h"
 #include "MessageBoxCatcher.h"
 #include "TestMain.h"
 
@@ -148,12 +149,17 @@ void ApplicationTest::formatSettingsFrom_data()
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QString>("decimal");
     QTest::addColumn<QString>("thousands");
+    QTest::addColumn<QString>("sample");
     QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates)
-                             << QStringLiteral(".") << QStringLiteral(",");
+                             << QStringLiteral(".") << QStringLiteral(",")
+                             << QStringLiteral("6,178,217.80");
     QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << QStringLiteral(",")
-                            << QStringLiteral(".");
+                            << QStringLiteral(".") << QStringLiteral("6.178.217,80");
     QTest::newRow("French") << QLocale(QLocale::French, QLocale::France) << QStringLiteral(",")
-                            << QStringLiteral("\u202f");
+                            << QStringLiteral("\u202f") << QStringLiteral("6\u202f178\u202f217,80");
+    QTest::newRow("Indian English")
+        << QLocale(QLocale::English, QLocale::India) << QStringLiteral(".") << QStringLiteral(",")
+        << QStringLiteral("61,78,217.80");
 }
 
 void ApplicationTest::formatSettingsFrom()
@@ -161,9 +167,11 @@ void ApplicationTest::formatSettingsFrom()
     QFETCH(QLocale, locale);
     QFETCH(QString, decimal);
     QFETCH(QString, thousands);
+    QFETCH(QString, sample);
     const auto settings = TApplication::FormatSettingsFrom(locale);
     QCOMPARE(QString::fromStdString(settings.DecimalSeparator), decimal);
     QCOMPARE(QString::fromStdString(settings.ThousandSeparator), thousands);
+    QCOMPARE(QString::fromStdString(FormatFloat("#,###,###.#0", 6178217.8, settings)), sample);
 }
 
 // CTest runs this under several LC_ALL values and names the separators it expects.
@@ -175,6 +183,9 @@ void ApplicationTest::startupReadsSystemLocale()
     const auto &settings = TApplication::Instance()->GetFormatSettings();
     QCOMPARE(QString::fromStdString(settings.DecimalSeparator + settings.ThousandSeparator),
              expected);
+    const QString sample = qEnvironmentVariable("CPUGAUGE_EXPECT_SAMPLE");
+    if (!sample.isEmpty())
+        QCOMPARE(QString::fromStdString(FormatFloat("#,###,###.#0", 6178217.8, settings)), sample);
 }
 
 // The program itself, in a session without a display or asked for its usage or version.
