@@ -1,7 +1,10 @@
 // The speed index over repeated reads of the real CPU.dll (median, spread, time per read), and
-// the cost of one load-call-release of a plug-in whose Speed does no work.
+// what running the plug-in in its host process costs: one read of a plug-in whose Speed does no
+// work, through the host and loaded, called and released in this process.
 #include "CPU.h"
 #include "Cli.h"
+#include "SharedLibrary.h"
+#include "SpeedPlugin.h"
 
 #include <algorithm>
 #include <chrono>
@@ -53,12 +56,31 @@ int main()
     const fs::path nullDir = fs::temp_directory_path() / "cpugauge-speed-bench";
     fs::create_directories(nullDir);
     fs::copy_file(NULL_PLUGIN, nullDir / "CPU.dll", fs::copy_options::overwrite_existing);
+    fs::copy_file(SPEED_HOST, nullDir / "cpugauge-speed-host",
+                  fs::copy_options::overwrite_existing);
     speed.SetSearchDirs({nullDir});
-    constexpr int kCalls = 2000;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kCalls; ++i)
+    constexpr int kCalls = 200;
+    std::vector<double> hostedUs, inProcessUs;
+    for (int i = 0; i < kCalls; ++i) {
+        auto start = std::chrono::steady_clock::now();
         speed.CallSpeed();
-    std::printf("load-call-release: %.1f us each (%d calls)\n",
-                millisecondsSince(start) * 1000 / kCalls, kCalls);
+        hostedUs.push_back(millisecondsSince(start) * 1000);
+
+        start = std::chrono::steady_clock::now();
+        cpugauge::SharedLibrary library;
+        library.Open(nullDir / "CPU.dll");
+        reinterpret_cast<cpugauge::SpeedPlugin::Function>(
+            library.Symbol(cpugauge::SpeedPlugin::kSymbol))();
+        library.Close();
+        inProcessUs.push_back(millisecondsSince(start) * 1000);
+    }
+    const double hosted = Cli::Summarise(hostedUs).median;
+    const double inProcess = Cli::Summarise(inProcessUs).median;
+    std::printf("one read of a plug-in that does no work (median of %d, alternating):\n", kCalls);
+    std::printf("  in its host process: %.0f us\n", hosted);
+    std::printf("  in this process:     %.0f us\n", inProcess);
+    std::printf("  the host costs %.2f ms a read, %.1f %% of the median read above\n",
+                (hosted - inProcess) / 1000,
+                (hosted - inProcess) / 1000 / readSummary.median * 100);
     fs::remove_all(nullDir);
 }
