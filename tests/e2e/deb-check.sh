@@ -15,6 +15,7 @@ dpkg-deb -f "$deb" Package Version Depends
 
 dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
 for file in ./usr/bin/cpugauge ./usr/bin/cpugauge-cli ./usr/lib/cpugauge/CPU.dll \
+    ./usr/lib/cpugauge/cpugauge-speed-host \
     "./usr/share/applications/$id.desktop" "./usr/share/metainfo/$id.metainfo.xml" \
     "./usr/share/icons/hicolor/48x48/apps/$id.png"; do
     grep -qxF "$file" "$work/contents" || { echo "missing in package: $file"; exit 1; }

@@ -10,7 +10,7 @@ trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-for file in bin/cpugauge bin/cpugauge-cli lib/cpugauge/CPU.dll \
+for file in bin/cpugauge bin/cpugauge-cli lib/cpugauge/CPU.dll lib/cpugauge/cpugauge-speed-host \
     "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
     "share/icons/hicolor/scalable/apps/$id.svg"; do
     [[ -f "$prefix/$file" ]] || { echo "missing: $file"; exit 1; }
