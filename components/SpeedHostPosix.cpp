@@ -85,7 +85,7 @@ Result failed(std::string detail)
     return result;
 }
 
-// Reads until the host closes its output or the deadline passes; false when it passed.
+// Reads until the host closes its output; false when the deadline passed first.
 bool readUntilClosed(int fd, Clock::time_point deadline, std::string &output)
 {
     for (;;) {
@@ -95,8 +95,10 @@ bool readUntilClosed(int fd, Clock::time_point deadline, std::string &output)
             return false;
         pollfd waiting{fd, POLLIN, 0};
         const int ready = ::poll(&waiting, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
+        // Should the pipe itself fail, the host is ended as if its time were up: waiting for it
+        // could take forever.
         if (ready < 0 && errno != EINTR)
-            return true;
+            return false;
         if (ready <= 0)
             continue;
         char buffer[4096];
@@ -104,7 +106,7 @@ bool readUntilClosed(int fd, Clock::time_point deadline, std::string &output)
         if (got < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (got <= 0)
-            return true;
+            return got == 0;
         output.append(buffer, static_cast<std::size_t>(got));
         if (output.size() > kKeptOutput)
             output.erase(0, output.size() - kKeptOutput);

@@ -125,6 +125,23 @@ TEST_F(CPUSpeedTest, RefusesAPluginOthersCanWrite)
               (dir_ / "shared" / "CPU.dll").string() + " can be written by others");
 }
 
+// A link is judged by where it leads: into a folder anyone may write to, it is refused.
+TEST_F(CPUSpeedTest, FollowsALinkToWhereThePluginLies)
+{
+    install(FIXTURE_GOOD, "real");
+    fs::create_directories(dir_ / "link");
+    fs::copy_file(SPEED_HOST, dir_ / "link" / "cpugauge-speed-host");
+    fs::create_symlink(dir_ / "real" / "CPU.dll", dir_ / "link" / "CPU.dll");
+    TCPU_Speed speed;
+    speed.SetSearchDirs({dir_ / "link"});
+    EXPECT_EQ(speed.GetSpeed(), "Now = 2.50");
+    fs::permissions(dir_ / "real", fs::perms::others_write, fs::perm_options::add);
+    EXPECT_EQ(messageOf(speed), "Cannot load CPU.dll ");
+    EXPECT_EQ(detailsOf(speed), (dir_ / "real").string() + " can be written by others");
+    fs::permissions(dir_ / "real", fs::perms::sticky_bit, fs::perm_options::add);
+    EXPECT_EQ(speed.GetSpeed(), "Now = 2.50");
+}
+
 TEST_F(CPUSpeedTest, SearchesTheFoldersInOrder)
 {
     install(FIXTURE_MISSING, "program");
