@@ -74,17 +74,20 @@ std::uint16_t TCPU_Speed::CallSpeed() const
                                          ? notFound(SpeedPlugin::kFileName, searchDirs_)
                                          : refusals);
     // A planted host would run as the user just as a planted plug-in would.
-    const auto hosts = trustedFiles(searchDirs_, SpeedHost::FileName(), refusals);
+    std::string hostRefusals;
+    const auto hosts = trustedFiles(searchDirs_, SpeedHost::FileName(), hostRefusals);
     if (hosts.empty())
-        throw Exception(kCannotLoad,
-                        refusals.empty() ? notFound(SpeedHost::FileName(), searchDirs_) : refusals);
+        throw Exception(kCannotLoad, hostRefusals.empty()
+                                         ? notFound(SpeedHost::FileName(), searchDirs_)
+                                         : hostRefusals);
 
     const SpeedHost::Result result = SpeedHost::Run(hosts.front(), plugins, SpeedHost::kTimeout);
     switch (result.outcome) {
     case SpeedHost::Result::Outcome::Value:
         return result.value;
     case SpeedHost::Result::Outcome::LoadFailed:
-        throw Exception(kCannotLoad, result.detail);
+        throw Exception(kCannotLoad,
+                        refusals.empty() ? result.detail : refusals + "; " + result.detail);
     case SpeedHost::Result::Outcome::SymbolMissing:
         throw Exception("Cannot get address of SPEED", result.detail);
     case SpeedHost::Result::Outcome::Failed:

@@ -100,7 +100,7 @@ TEST_F(CPUSpeedTest, LibraryWithoutSpeed)
     EXPECT_EQ(mappedFrom(library), "") << "this process mapped the plug-in";
 }
 
-TEST_F(CPUSpeedTest, NoHostBesideThePlugin)
+TEST_F(CPUSpeedTest, NoTrustedHostBesideThePlugin)
 {
     install(FIXTURE_GOOD);
     fs::remove(dir_ / "cpugauge-speed-host");
@@ -108,6 +108,12 @@ TEST_F(CPUSpeedTest, NoHostBesideThePlugin)
     speed.SetSearchDirs({dir_});
     EXPECT_EQ(messageOf(speed), "Cannot load CPU.dll ");
     EXPECT_EQ(detailsOf(speed), "cpugauge-speed-host not found in " + dir_.string());
+
+    install(FIXTURE_GOOD);
+    fs::permissions(dir_ / "cpugauge-speed-host", fs::perms::others_write, fs::perm_options::add);
+    EXPECT_EQ(messageOf(speed), "Cannot load CPU.dll ");
+    EXPECT_EQ(detailsOf(speed),
+              (dir_ / "cpugauge-speed-host").string() + " can be written by others");
 }
 
 // A file others could have replaced is passed over for the next folder, and named when nothing
