@@ -31,6 +31,9 @@ Result ParseReply(std::string_view output)
         result.outcome = Result::Outcome::LoadFailed;
         result.detail = line.substr(kLoadReply.size());
         return result;
+    } else if (line.starts_with(kThrownReply)) {
+        result.detail = "threw an exception: " + std::string(line.substr(kThrownReply.size()));
+        return result;
     } else if (line.starts_with(kSymbolReply)) {
         result.outcome = Result::Outcome::SymbolMissing;
         result.detail = line.substr(kSymbolReply.size());

@@ -21,6 +21,7 @@ inline constexpr std::string_view kCallingMark = "calling Speed";
 inline constexpr std::string_view kValueReply = "speed ";
 inline constexpr std::string_view kLoadReply = "load ";
 inline constexpr std::string_view kSymbolReply = "symbol ";
+inline constexpr std::string_view kThrownReply = "threw ";
 
 // Long enough for a plug-in on an emulated or sanitized build, short enough to give up on one
 // that never returns.
@@ -32,7 +33,8 @@ struct Result {
         LoadFailed,    // no plug-in would load, or the host would not start or ended while
                        // loading; detail says why
         SymbolMissing, // the plug-in has no Speed; detail holds the loader's reason
-        Failed,        // the host crashed, exited, timed out or gave no reply; detail says which
+        Failed,        // Speed threw, or the host crashed, exited, timed out or gave no reply;
+                       // detail says which
     };
     Outcome outcome = Outcome::Failed;
     std::uint16_t value = 0;

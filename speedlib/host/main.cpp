@@ -5,8 +5,10 @@
 #include "SpeedHost.h"
 #include "SpeedPlugin.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -74,5 +76,13 @@ int main(int argc, char **argv)
     if (!speed)
         reply(SpeedHost::kSymbolReply, library.Error());
     mark(SpeedHost::kCallingMark, "");
-    reply(SpeedHost::kValueReply, std::to_string(speed()));
+    std::uint16_t value = 0;
+    try {
+        value = speed();
+    } catch (const std::exception &error) {
+        reply(SpeedHost::kThrownReply, error.what());
+    } catch (...) {
+        reply(SpeedHost::kThrownReply, "not a standard exception");
+    }
+    reply(SpeedHost::kValueReply, std::to_string(value));
 }
