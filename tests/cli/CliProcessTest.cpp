@@ -198,6 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "CPU.dll crashed (signal 11, Segmentation fault)", "run by "},
         BrokenPlugin{"ExitInSpeed", FIXTURE_EXIT, "CPU.dll ended its process with exit status 3",
                      "run by "},
+        BrokenPlugin{"ExitZeroInSpeed", FIXTURE_EXIT_ZERO,
+                     "CPU.dll ended its process with exit status 0", "run by "},
         BrokenPlugin{"AbortInConstructor", FIXTURE_ABORT_ON_LOAD, "Cannot load CPU.dll ",
                      "crashed (signal 6, Aborted) while loading"},
         BrokenPlugin{"ThrowInSpeed", FIXTURE_THROW,
