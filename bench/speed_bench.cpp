@@ -1,7 +1,7 @@
 // The speed index over repeated reads of the real CPU.dll (median, spread, time per read), and
 // the cost of one load-call-release of a plug-in whose Speed does no work.
 #include "CPU.h"
-#include "Cli.h"
+#include "Statistics.h"
 
 #include <algorithm>
 #include <chrono>
@@ -30,7 +30,6 @@ double millisecondsSince(std::chrono::steady_clock::time_point start)
 
 int main()
 {
-    using cpugauge::Cli;
     namespace fs = std::filesystem;
     constexpr int kReads = 21;
 
@@ -42,8 +41,8 @@ int main()
         index.push_back(speed.CallSpeed() * 0.01);
         readMs.push_back(millisecondsSince(start));
     }
-    const Cli::Summary indexSummary = Cli::Summarise(index);
-    const Cli::Summary readSummary = Cli::Summarise(readMs);
+    const cpugauge::Summary indexSummary = cpugauge::Summarise(index);
+    const cpugauge::Summary readSummary = cpugauge::Summarise(readMs);
     std::printf("speed index: %d reads, median %.2f, spread %.1f %%, interquartile %.1f %%\n",
                 kReads, indexSummary.median, indexSummary.spreadPercent,
                 interquartilePercent(index));

@@ -1,6 +1,6 @@
 // Whetstone KWIPS over repeated in-process runs, and the cost of keeping the benchmark's work
 // with compiler barriers against making every variable volatile, measured in the same run.
-#include "Cli.h"
+#include "Statistics.h"
 #include "Whetston.h"
 #include "WhetstoneVolatile.h"
 
@@ -9,7 +9,6 @@
 
 int main()
 {
-    using cpugauge::Cli;
     constexpr int kRuns = 41;
     cpugauge::TWHETSTONE whetstone;
     std::vector<double> kwips, barrierMs, volatileMs;
@@ -22,9 +21,9 @@ int main()
         barrierMs.push_back(cpugauge::Whetston::EndTicks - cpugauge::Whetston::StartTicks);
         volatileMs.push_back(VolatileWhetstoneMilliseconds());
     }
-    const Cli::Summary rate = Cli::Summarise(kwips);
-    const Cli::Summary barrier = Cli::Summarise(barrierMs);
-    const Cli::Summary plain = Cli::Summarise(volatileMs);
+    const cpugauge::Summary rate = cpugauge::Summarise(kwips);
+    const cpugauge::Summary barrier = cpugauge::Summarise(barrierMs);
+    const cpugauge::Summary plain = cpugauge::Summarise(volatileMs);
     std::printf("whetstone: %d runs, median %.0f KWIPS, spread %.1f %%\n", kRuns, rate.median,
                 rate.spreadPercent);
     std::printf("run time:  barriers %.2f ms (spread %.1f %%), volatile %.2f ms (spread %.1f %%)\n",

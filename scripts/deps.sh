@@ -6,7 +6,7 @@ set -euo pipefail
 # What building and running needs.
 packages=(
     cmake ninja-build g++ make pkg-config libgtest-dev python3
-    qt6-base-dev fonts-urw-base35
+    nlohmann-json3-dev qt6-base-dev fonts-urw-base35
 )
 # What the tests need besides (scripts/deps.sh test).
 if [[ ${1:-} == test ]]; then

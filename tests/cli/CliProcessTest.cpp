@@ -1,6 +1,8 @@
 #include "TempDir.h"
+#include "WithoutNotes.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sys/wait.h>
 
@@ -55,7 +57,7 @@ TEST_F(CliProcessTest, FindsThePluginBesideItself)
 {
     fs::copy_file(FIXTURE_GOOD, dir_ / "bin" / "CPU.dll");
     EXPECT_EQ(run("speed"), 0);
-    EXPECT_EQ(out_, "CPU Speed ( NOT Mhz !): Now = 2.50\n");
+    EXPECT_EQ(cpugauge::test::WithoutNotes(out_), "CPU Speed ( NOT Mhz !): Now = 2.50\n");
 }
 
 TEST_F(CliProcessTest, FindsThePluginInItsLibraryFolder)
@@ -81,13 +83,16 @@ TEST_F(CliProcessTest, FormatsInTheUsersLocaleButJsonInC)
     std::setlocale(LC_ALL, "C");
     fs::copy_file(FIXTURE_GOOD, dir_ / "bin" / "CPU.dll");
     EXPECT_EQ(run("speed whetstone", "/", "de_DE.UTF-8"), 0);
-    EXPECT_TRUE(
-        std::regex_match(out_, std::regex("CPU Speed \\( NOT Mhz !\\): Now = 2,50\n"
-                                          "Whetstones Index: \\d{1,3}(\\.\\d{3})*,\\d\\d\n")))
+    EXPECT_TRUE(std::regex_match(cpugauge::test::WithoutNotes(out_),
+                                 std::regex("CPU Speed \\( NOT Mhz !\\): Now = 2,50\n"
+                                            "Whetstones Index: \\d{1,3}(\\.\\d{3})*,\\d\\d\n")))
         << out_;
     EXPECT_EQ(run("speed whetstone --json", "/", "de_DE.UTF-8"), 0);
     EXPECT_NE(out_.find("\"text\": \"Now = 2.50\""), std::string::npos) << out_;
-    EXPECT_TRUE(std::regex_search(out_, std::regex("\"kwips\": \\d+(\\.\\d+)?(e\\+\\d+)?,")))
+    const auto json = nlohmann::json::parse(out_);
+    EXPECT_GT(json["whetstone"]["kwips"].get<double>(), 0) << out_;
+    EXPECT_TRUE(std::regex_match(json["whetstone"]["text"].get<std::string>(),
+                                 std::regex("\\d{1,3}(,\\d{3})*\\.\\d\\d")))
         << out_;
 }
 

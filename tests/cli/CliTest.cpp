@@ -1,8 +1,10 @@
 #include "Cli.h"
 #include "CPU32.h"
 #include "TempDir.h"
+#include "WithoutNotes.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <regex>
@@ -64,14 +66,6 @@ TEST(CliParse, RejectsWhatItDoesNotKnow)
         EXPECT_THROW(CliOptions::Parse(arguments), std::invalid_argument) << arguments.front();
 }
 
-TEST(CliSummary, MedianAndSpread)
-{
-    EXPECT_EQ(Cli::Summarise({3, 1, 2}).median, 2);
-    EXPECT_EQ(Cli::Summarise({4, 1, 3, 2}).median, 2.5);
-    EXPECT_DOUBLE_EQ(Cli::Summarise({90, 100, 110}).spreadPercent, 20);
-    EXPECT_EQ(Cli::Summarise({5}).spreadPercent, 0);
-}
-
 class CliRunTest : public testing::Test {
 protected:
     void install(const char *fixture) { fs::copy_file(fixture, dir_ / "CPU.dll"); }
@@ -99,52 +93,64 @@ TEST_F(CliRunTest, TextReportInTheUsersFormat)
                             "\n"
                             "CPU Speed \\( NOT Mhz !\\): Now = 2,50\n"
                             "Whetstones Index: \\d{1,3}(\\.\\d{3})*,\\d\\d\n");
-    EXPECT_TRUE(std::regex_match(out_.str(), report)) << out_.str();
+    EXPECT_TRUE(std::regex_match(cpugauge::test::WithoutNotes(out_.str()), report)) << out_.str();
     EXPECT_EQ(err_.str(), "");
 }
 
-TEST_F(CliRunTest, JsonReportUsesTheCLocale)
+TEST_F(CliRunTest, JsonReportUsesTheCLocaleAndCarriesTheConditions)
 {
     install(FIXTURE_GOOD);
     ASSERT_EQ(run({"--json", "speed", "cpu", "whetstone"}, {",", "."}), 0);
-    const std::string json = out_.str();
-    EXPECT_NE(json.find("\"version\": \"" CPUGAUGE_VERSION "\""), std::string::npos) << json;
-    EXPECT_NE(json.find("\"speed\": {\"raw\": 250, \"text\": \"Now = 2.50\"}"), std::string::npos)
-        << json;
+    const auto json = nlohmann::ordered_json::parse(out_.str());
+    std::vector<std::string> keys;
+    for (const auto &[key, value] : json.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"version", "speed", "cpu", "whetstone"}));
+    EXPECT_EQ(json["version"], CPUGAUGE_VERSION);
+    EXPECT_EQ(json["speed"]["raw"], 250);
+    EXPECT_EQ(json["speed"]["text"], "Now = 2.50");
     const int generation = cpugauge::TCPU32().Generation();
-    EXPECT_NE(json.find("\"cpu\": {\"generation\": " + std::to_string(generation) +
-                        ", \"text\": \"" + cpugauge::TCPU32::GenerationText(generation) + "\"}"),
-              std::string::npos)
-        << json;
-    EXPECT_TRUE(std::regex_search(
-        json, std::regex("\"whetstone\": \\{\"kwips\": [0-9.e+]+, \"elapsed_ms\": [0-9.e+]+\\}")))
-        << json;
-    EXPECT_LT(json.find("\"speed\""), json.find("\"cpu\""));
+    EXPECT_EQ(json["cpu"]["generation"], generation);
+    EXPECT_EQ(json["cpu"]["text"], cpugauge::TCPU32::GenerationText(generation));
+    const auto &whetstone = json["whetstone"];
+    EXPECT_GT(whetstone["kwips"].get<double>(), 0);
+    EXPECT_TRUE(std::regex_match(whetstone["text"].get<std::string>(),
+                                 std::regex("\\d{1,3}(,\\d{3})*\\.\\d\\d")))
+        << whetstone;
+    EXPECT_GT(whetstone["elapsed_ms"].get<double>(), 0);
+    for (const char *key : {"cpu", "speed", "whetstone"}) {
+        const auto &conditions = json[key]["conditions"];
+        ASSERT_TRUE(conditions.is_object()) << key;
+        EXPECT_TRUE(conditions["doubts"].is_array()) << key;
+        EXPECT_TRUE(conditions.contains("own_cpu_percent")) << key;
+    }
 }
 
 TEST_F(CliRunTest, RepeatReportsMedianAndSpread)
 {
     install(FIXTURE_GOOD);
     ASSERT_EQ(run({"speed", "--repeat", "3"}), 0);
-    EXPECT_EQ(out_.str(), "CPU Speed ( NOT Mhz !): Now = 2.50 (median of 3, spread 0.0 %)\n");
+    EXPECT_EQ(cpugauge::test::WithoutNotes(out_.str()),
+              "CPU Speed ( NOT Mhz !): Now = 2.50 (median of 3, spread 0.0 %)\n");
     ASSERT_EQ(run({"speed", "--repeat", "3", "--json"}), 0);
-    EXPECT_NE(out_.str().find("\"samples\": [250, 250, 250], \"spread_percent\": 0"),
-              std::string::npos)
-        << out_.str();
+    const auto json = nlohmann::json::parse(out_.str());
+    EXPECT_EQ(json["speed"]["samples"], nlohmann::json({250, 250, 250})) << out_.str();
+    EXPECT_EQ(json["speed"]["spread_percent"], 0);
 }
 
 TEST_F(CliRunTest, FailedMeasurementIsReportedAndTheOthersStillRun)
 {
     ASSERT_EQ(run({"cpu", "speed"}), 1);
     EXPECT_EQ(err_.str(), "cpugauge-cli: Cannot load CPU.dll \n");
-    EXPECT_EQ(out_.str(), "CPU Type: " + cpugauge::TCPU32().GetCPU() + "\n");
+    EXPECT_EQ(cpugauge::test::WithoutNotes(out_.str()),
+              "CPU Type: " + cpugauge::TCPU32().GetCPU() + "\n");
 
     install(FIXTURE_MISSING);
-    ASSERT_EQ(run({"speed", "--json"}), 1);
+    ASSERT_EQ(run({"speed", "cpu", "--json"}), 1);
     EXPECT_EQ(err_.str(), "cpugauge-cli: Cannot get address of SPEED\n");
-    EXPECT_NE(out_.str().find("\"speed\": {\"error\": \"Cannot get address of SPEED\"}"),
-              std::string::npos)
-        << out_.str();
+    const auto json = nlohmann::json::parse(out_.str());
+    EXPECT_EQ(json["speed"], nlohmann::json({{"error", "Cannot get address of SPEED"}}));
+    EXPECT_EQ(json["cpu"]["text"], cpugauge::TCPU32().GetCPU());
 }
 
 } // namespace

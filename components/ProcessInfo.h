@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+
+namespace cpugauge {
+
+// What the system says about the running process. One implementation per platform
+// (ProcessInfoPosix.cpp, ...).
+
+// The processor the caller runs on right now, where the system says.
+std::optional<int> CurrentCpu();
+// Processor time used so far by this process and its children that have been waited for.
+double OwnCpuMilliseconds();
+// The unit of the kernel's processor time accounting (/proc/stat), where there is one.
+std::optional<double> KernelTicksPerSecond();
+
+} // namespace cpugauge
