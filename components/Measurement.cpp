@@ -42,6 +42,41 @@ std::string WhetstoneText(double kwips, const FormatSettings &settings)
     return FormatFloat("#,###,###.#0", kwips, settings);
 }
 
+namespace {
+// A value of the measurement without its caption or prefix.
+std::string valueText(Measurement measurement, double value, const FormatSettings &settings)
+{
+    switch (measurement) {
+    case Measurement::Cpu:
+        return std::to_string(static_cast<int>(value));
+    case Measurement::Speed:
+        return FormatFloat("#,###.#0", value * 0.01, settings);
+    case Measurement::Whetstone:
+        break;
+    }
+    return WhetstoneText(value, settings);
+}
+} // namespace
+
+std::vector<std::string> DescribeResult(const MeasurementResult &result,
+                                        const std::vector<double> &readingsSoFar,
+                                        const FormatSettings &settings)
+{
+    std::vector<std::string> lines{"Took " + FormatFloat("0.0", result.elapsedMs, settings) +
+                                   " ms"};
+    for (const std::string &doubt : result.conditions.Doubts())
+        lines.push_back("Doubtful: " + doubt);
+    const auto conditions = DescribeConditions(result.conditions, settings);
+    lines.insert(lines.end(), conditions.begin(), conditions.end());
+    if (readingsSoFar.size() > 1) {
+        const Summary summary = Summarise(readingsSoFar);
+        lines.push_back(std::to_string(readingsSoFar.size()) + " readings: median " +
+                        valueText(result.measurement, summary.median, settings) + ", spread " +
+                        FormatFloat("0.0", summary.spreadPercent, settings) + " %");
+    }
+    return lines;
+}
+
 std::vector<std::string> DescribeConditions(const Conditions &conditions,
                                             const FormatSettings &settings)
 {

@@ -35,6 +35,13 @@ struct MeasurementResult {
     Conditions conditions;
 };
 
+// The details behind a shown result, as short lines for people: how long it took, its
+// repetitions, the conditions, and the median and spread of the readings so far (all of this
+// session's, this one included) once there are several.
+std::vector<std::string> DescribeResult(const MeasurementResult &result,
+                                        const std::vector<double> &readingsSoFar,
+                                        const FormatSettings &settings);
+
 // The conditions as short lines for people (the processor, its clock, the competition), each
 // source that the system told; the doubts are among them.
 std::vector<std::string> DescribeConditions(const Conditions &conditions,

@@ -3,7 +3,7 @@
 #include "Application.h"
 #include "CPU.h"
 #include "CPU32.h"
-#include "Format.h"
+#include "Measurer.h"
 #include "Whetston.h"
 #include "ui_PlusStyleForm.h"
 
@@ -25,7 +25,8 @@ FormatSettings UserFormatSettings()
 TPlusStyleForm::TPlusStyleForm(QWidget *parent)
     : TPlusForm(parent), ui(std::make_unique<Ui::PlusStyleForm>()),
       FComponents(std::make_unique<TComponent>()), FCPU_Speed(new TCPU_Speed(FComponents.get())),
-      FCPU32(new TCPU32(FComponents.get())), FWHETSTONE(new TWHETSTONE(FComponents.get()))
+      FCPU32(new TCPU32(FComponents.get())), FWHETSTONE(new TWHETSTONE(FComponents.get())),
+      FMeasurer(std::make_unique<Measurer>(*FCPU32, *FCPU_Speed, *FWHETSTONE))
 {
     ui->setupUi(this);
     move(kDesignedPosition);
@@ -52,24 +53,32 @@ bool TPlusStyleForm::eventFilter(QObject *watched, QEvent *event)
 
 void TPlusStyleForm::Button1Click()
 {
-    ui->Label1->setText(QString::fromStdString(FCPU32->GetCPU()));
-    ui->Label1->adjustSize();
+    ShowResult(ui->Label1, FMeasurer->Run(Measurement::Cpu, UserFormatSettings()));
 }
 
 void TPlusStyleForm::Button2Click()
 {
-    FCPU_Speed->SetFormatSettings(UserFormatSettings());
-    ui->Label2->setText(QString::fromStdString(FCPU_Speed->GetSpeed()));
-    ui->Label2->adjustSize();
+    ShowResult(ui->Label2, FMeasurer->Run(Measurement::Speed, UserFormatSettings()));
 }
 
 void TPlusStyleForm::Button3Click()
 {
-    const double rate = FWHETSTONE->Whetstones();
-    const auto text = FormatFloat("#,###,###.#0", rate, UserFormatSettings());
-    ui->Label3->setText(QString::fromStdString(text));
-    ui->Label3->adjustSize();
+    ShowResult(ui->Label3, FMeasurer->Run(Measurement::Whetstone, UserFormatSettings()));
     ui->Button3->setText(QStringLiteral("Whetstones Index"));
+}
+
+void TPlusStyleForm::ShowResult(QLabel *label, const MeasurementResult &result)
+{
+    auto &readings = FReadings.at(static_cast<std::size_t>(result.measurement));
+    readings.insert(readings.end(), result.samples.begin(), result.samples.end());
+    QStringList details;
+    for (const std::string &line : DescribeResult(result, readings, UserFormatSettings()))
+        details.append(QString::fromStdString(line));
+
+    label->setText(QString::fromStdString(result.text));
+    label->adjustSize();
+    label->setToolTip(details.join(QLatin1Char('\n')));
+    label->setAccessibleDescription(label->toolTip());
 }
 
 // The run that follows blocks the event loop, so the caption is painted now.

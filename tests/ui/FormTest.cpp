@@ -59,6 +59,7 @@ private Q_SLOTS:
     void keyboardClickRunsWithoutWaitCaption();
     void errorBox_data();
     void errorBox();
+    void resultDetailsInTooltipAndDescription();
 
 private:
     QPushButton *Button(const char *name) const;
@@ -367,6 +368,35 @@ void FormTest::errorBox()
     QTest::mouseClick(Button("Button1"), Qt::LeftButton);
     QCOMPARE(Label("Label1")->text(), QString::fromStdString(form->CPU32().GetCPU()));
     QCOMPARE(catcher.Count(), 1);
+}
+
+// The label shows the figure alone; how it was taken is in the tooltip, and a screen reader reads
+// the same as the accessible description.
+void FormTest::resultDetailsInTooltipAndDescription()
+{
+    UsePlugin(QStringLiteral(FIXTURE_GOOD));
+    auto *label = Label("Label2");
+    QTest::mouseClick(Button("Button2"), Qt::LeftButton);
+    QCOMPARE(label->text(), QStringLiteral("Now = 2.50"));
+    const QString first = label->toolTip();
+    QVERIFY2(first.contains(QRegularExpression(QStringLiteral("^Took \\d+\\.\\d ms$"),
+                                               QRegularExpression::MultilineOption)),
+             qPrintable(first));
+    QVERIFY2(first.contains(QStringLiteral("of its run time")), qPrintable(first));
+    QVERIFY2(!first.contains(QStringLiteral("readings")), qPrintable(first));
+    QCOMPARE(label->accessibleDescription(), first);
+
+    QTest::mouseClick(Button("Button2"), Qt::LeftButton);
+    QCOMPARE(label->text(), QStringLiteral("Now = 2.50"));
+    QVERIFY2(label->toolTip().contains(QStringLiteral("2 readings: median 2.50, spread 0.0 %")),
+             qPrintable(label->toolTip()));
+    QCOMPARE(label->accessibleDescription(), label->toolTip());
+
+    // Each label keeps its own readings.
+    form->WHETSTONE().SetTickSource(Clock({1000.0, 1064.0}));
+    QTest::mouseClick(Button("Button3"), Qt::LeftButton);
+    QCOMPARE(Label("Label3")->text(), QStringLiteral("1,250,000.00"));
+    QVERIFY(!Label("Label3")->toolTip().contains(QStringLiteral("readings")));
 }
 
 CPUGAUGE_UI_TEST_MAIN(FormTest)
