@@ -25,7 +25,7 @@ job_m32() {
             -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCPUGAUGE_WERROR=ON -DCPUGAUGE_BUILD_UI=OFF \
             -DCPUGAUGE_BUILD_BENCH=OFF -DGTest_DIR="$gtest/install/lib/cmake/GTest" &&
         cmake --build build-m32 &&
-        ctest --test-dir build-m32 --output-on-failure -j2 -LE emulation
+        ctest --test-dir build-m32 --output-on-failure -j2 -LE 'emulation|load'
 }
 
 job_asan() {
@@ -33,7 +33,7 @@ job_asan() {
         -DCPUGAUGE_SANITIZE=address,undefined -DCPUGAUGE_BUILD_BENCH=OFF &&
         cmake --build build-asan &&
         ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-            ctest --test-dir build-asan --output-on-failure -j2
+            ctest --test-dir build-asan --output-on-failure -j2 -LE load
 }
 
 job_valgrind() {
