@@ -1,9 +1,10 @@
 #include "KernelReader.h"
 
+#include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <sstream>
-#include <vector>
+#include <cstdio>
+#include <iterator>
+#include <memory>
 
 namespace cpugauge {
 
@@ -20,52 +21,67 @@ std::optional<std::uint64_t> toNumber(std::string_view text)
     return value;
 }
 
-// "cpu  4705 356 584 3699 23 23 0 12 0 0": user nice system idle iowait irq softirq steal ...
-std::optional<CpuTimes> parseCpuLine(std::istringstream &fields)
+// The next blank-separated field of line, or an empty view at its end.
+std::string_view nextField(std::string_view &line)
 {
-    std::vector<std::uint64_t> values;
-    std::string field;
-    while (fields >> field) {
+    const auto start = line.find_first_not_of(' ');
+    if (start == std::string_view::npos) {
+        line = {};
+        return {};
+    }
+    line.remove_prefix(start);
+    const auto end = std::min(line.find(' '), line.size());
+    const std::string_view field = line.substr(0, end);
+    line.remove_prefix(end);
+    return field;
+}
+
+// "cpu  4705 356 584 3699 23 23 0 12 0 0": user nice system idle iowait irq softirq steal ...
+std::optional<CpuTimes> parseCpuLine(std::string_view fields)
+{
+    std::uint64_t values[8] = {};
+    std::size_t count = 0;
+    for (auto field = nextField(fields); !field.empty(); field = nextField(fields)) {
         const auto value = toNumber(field);
         if (!value)
             return std::nullopt;
-        values.push_back(*value);
+        if (count < std::size(values))
+            values[count] = *value;
+        ++count;
     }
-    if (values.size() < 4)
+    if (count < 4)
         return std::nullopt;
-    values.resize(8, 0);
     return CpuTimes{values[0] + values[1] + values[2] + values[5] + values[6],
                     values[3] + values[4], values[7]};
 }
 
 } // namespace
 
+// Only the lines it needs are looked at: the interrupt counts alone run to kilobytes.
 std::optional<ProcStat> ParseProcStat(std::string_view text)
 {
     ProcStat stat;
     bool sawAll = false;
-    std::istringstream lines{std::string(text)};
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string name;
-        fields >> name;
-        if (name.starts_with("cpu")) {
-            const auto times = parseCpuLine(fields);
+    while (!text.empty()) {
+        const auto end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        if (line.starts_with("cpu")) {
+            const std::string_view name = nextField(line);
+            const auto times = parseCpuLine(line);
             if (!times)
                 return std::nullopt;
             if (name == "cpu") {
                 stat.all = *times;
                 sawAll = true;
-            } else if (const auto cpu = toNumber(std::string_view(name).substr(3))) {
+            } else if (const auto cpu = toNumber(name.substr(3))) {
                 stat.perCpu[static_cast<int>(*cpu)] = *times;
             } else {
                 return std::nullopt;
             }
-        } else if (name == "procs_running") {
-            std::string value;
-            fields >> value;
-            if (const auto running = toNumber(value))
+        } else if (line.starts_with("procs_running ")) {
+            line.remove_prefix(14);
+            if (const auto running = toNumber(nextField(line)))
                 stat.procsRunning = static_cast<int>(*running);
         }
     }
@@ -76,14 +92,18 @@ std::optional<ProcStat> ParseProcStat(std::string_view text)
 
 std::optional<std::string> KernelReader::read(const std::filesystem::path &relative) const
 {
-    std::ifstream file(root_ / relative);
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(
+        std::fopen((root_ / relative).string().c_str(), "rb"), std::fclose);
     if (!file)
         return std::nullopt;
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad())
+    std::string text;
+    char buffer[4096];
+    std::size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        text.append(buffer, count);
+    if (std::ferror(file.get()))
         return std::nullopt;
-    return text.str();
+    return text;
 }
 
 std::optional<std::uint64_t> KernelReader::readNumber(const std::filesystem::path &relative) const
