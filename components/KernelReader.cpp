@@ -1,5 +1,7 @@
 #include "KernelReader.h"
 
+#include "ProcessInfo.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -90,8 +92,12 @@ std::optional<ProcStat> ParseProcStat(std::string_view text)
     return stat;
 }
 
+KernelReader::KernelReader() : root_(KernelFilesRoot()) {}
+
 std::optional<std::string> KernelReader::read(const std::filesystem::path &relative) const
 {
+    if (root_.empty())
+        return std::nullopt;
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(
         std::fopen((root_ / relative).string().c_str(), "rb"), std::fclose);
     if (!file)

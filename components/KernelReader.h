@@ -32,11 +32,13 @@ struct CpuFrequency {
 // Parses /proc/stat; nullopt when its "cpu" line is missing or malformed.
 std::optional<ProcStat> ParseProcStat(std::string_view text);
 
-// Reads what the Linux kernel tells about the processor, from files below root ("/" for the real
-// ones, a folder of copies in tests). A missing or malformed source reads as nullopt.
+// Reads what the Linux kernel tells about the processor, from files below root (the system's own
+// by default, a folder of copies in tests; an empty root reads nothing). A missing or malformed
+// source reads as nullopt.
 class KernelReader {
 public:
-    explicit KernelReader(std::filesystem::path root = "/") : root_(std::move(root)) {}
+    KernelReader();
+    explicit KernelReader(std::filesystem::path root) : root_(std::move(root)) {}
 
     std::optional<ProcStat> ReadProcStat() const;
     std::optional<CpuFrequency> ReadFrequency(int cpu) const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 
 namespace cpugauge {
@@ -13,5 +14,7 @@ std::optional<int> CurrentCpu();
 double OwnCpuMilliseconds();
 // The unit of the kernel's processor time accounting (/proc/stat), where there is one.
 std::optional<double> KernelTicksPerSecond();
+// Where the kernel's files (/proc, /sys) are, or an empty path where there are none.
+std::filesystem::path KernelFilesRoot();
 
 } // namespace cpugauge

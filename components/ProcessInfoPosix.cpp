@@ -34,4 +34,9 @@ std::optional<double> KernelTicksPerSecond()
     return ticks > 0 ? std::optional<double>(ticks) : std::nullopt;
 }
 
+std::filesystem::path KernelFilesRoot()
+{
+    return "/";
+}
+
 } // namespace cpugauge
