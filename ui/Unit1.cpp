@@ -7,7 +7,7 @@
 #include "Whetston.h"
 #include "ui_PlusStyleForm.h"
 
-#include <QMouseEvent>
+#include <QKeyEvent>
 
 namespace cpugauge {
 
@@ -38,15 +38,29 @@ TPlusStyleForm::TPlusStyleForm(QWidget *parent)
     connect(ui->Button1, &QPushButton::clicked, this, Guarded(this, &TPlusStyleForm::Button1Click));
     connect(ui->Button2, &QPushButton::clicked, this, Guarded(this, &TPlusStyleForm::Button2Click));
     connect(ui->Button3, &QPushButton::clicked, this, Guarded(this, &TPlusStyleForm::Button3Click));
-    ui->Button3->installEventFilter(this);
+    for (auto *button : {ui->Button1, ui->Button2, ui->Button3})
+        button->installEventFilter(this);
 }
 
 TPlusStyleForm::~TPlusStyleForm() = default;
 
 bool TPlusStyleForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->Button3 && event->type() == QEvent::MouseButtonPress)
+    const auto type = event->type();
+    // The second press of a double-click comes as a double-click event.
+    if (watched == ui->Button3 &&
+        (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick))
         TApplication::Guard([this] { Button3MouseDown(); });
+    // Qt's push buttons click on Enter only in dialogs; a keyboard click is Space or Enter.
+    if (type == QEvent::KeyPress) {
+        auto *button = qobject_cast<QPushButton *>(watched);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            if (!key->isAutoRepeat())
+                button->click();
+            return true;
+        }
+    }
     return TPlusForm::eventFilter(watched, event);
 }
 

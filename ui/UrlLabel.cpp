@@ -71,11 +71,20 @@ void TUrlLabel::mousePressEvent(QMouseEvent *event)
     TApplication::Guard([&] {
         if (event->button() == Qt::LeftButton) {
             leftPressed_ = true;
+            clickArmed_ = true;
             FSavedColor = FontColor();
             SetFontColor(FActiveColor);
         }
     });
     QLabel::mousePressEvent(event);
+}
+
+// The second press of a double-click colours the label like any press, but its release does not
+// click again: a double-click opens the link once.
+void TUrlLabel::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    mousePressEvent(event);
+    clickArmed_ = false;
 }
 
 void TUrlLabel::mouseReleaseEvent(QMouseEvent *event)
@@ -85,7 +94,7 @@ void TUrlLabel::mouseReleaseEvent(QMouseEvent *event)
             return;
         leftPressed_ = false;
         SetFontColor(FSavedColor);
-        if (rect().contains(event->position().toPoint()))
+        if (clickArmed_ && rect().contains(event->position().toPoint()))
             Click();
     });
     QLabel::mouseReleaseEvent(event);

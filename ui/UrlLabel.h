@@ -38,6 +38,7 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     virtual void Click();
 
 private:
@@ -51,6 +52,7 @@ private:
     QMenu *FPopupMenu;
     QAction *FCopyItem;
     bool leftPressed_ = false;
+    bool clickArmed_ = false;
 };
 
 } // namespace cpugauge

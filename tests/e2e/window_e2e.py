@@ -72,10 +72,15 @@ def icon_name(window):
     return match.group(1) if match else None
 
 
+def passed(message):
+    """Logs a step whose own wait or lookup has already failed the run if it did not hold."""
+    print("ok:", message, flush=True)
+
+
 def check(condition, message):
     if not condition:
         raise AssertionError(message)
-    print("ok:", message, flush=True)
+    passed(message)
 
 
 def main():
@@ -94,22 +99,22 @@ def main():
         for name in ("Label1", "Label2", "Label3"):
             labels[name] = wait_for(f"label {name!r}",
                                     lambda n=name: find(app, pyatspi.ROLE_LABEL, n))
-        check(True, "three buttons and three labels found by their texts")
+        passed("three buttons and three labels found by their texts")
 
         press(buttons["CPU Type"])
         generation = wait_for("a generation in Label1", lambda: re.fullmatch(
             r"80386|80486|Pentium|P[ 0-9]{2}", labels["Label1"].name))
-        check(True, f"CPU Type shows {generation.group(0)!r} in Label1")
+        passed(f"CPU Type shows {generation.group(0)!r} in Label1")
 
         press(buttons["Whetstones Index"])
         rate = wait_for("a number in Label3", lambda: re.fullmatch(
             r"[0-9]{1,3}(,[0-9]{3})*\.[0-9]{2}|\.[0-9]{2}", labels["Label3"].name))
-        check(True, f"Whetstones Index shows {rate.group(0)!r} in Label3")
+        passed(f"Whetstones Index shows {rate.group(0)!r} in Label3")
 
         press(buttons["CPU Speed ( NOT Mhz !)"])
         speed = wait_for("a speed in Label2", lambda: re.fullmatch(
             r"Now = [0-9]*\.[0-9]{2}", labels["Label2"].name))
-        check(True, f"CPU Speed shows {speed.group(0)!r} in Label2")
+        passed(f"CPU Speed shows {speed.group(0)!r} in Label2")
 
         window = wait_for("the main window", lambda: subprocess.run(
             ["xdotool", "search", "--name", "^PlusStyleForm$"], capture_output=True,
@@ -125,7 +130,7 @@ def main():
             return (x - left, y - top, width + left + right, height + top + bottom)
         wait_for("the designed outer bounds", lambda: outer_bounds() == (200, 108, 511, 290),
                  timeout=5)
-        check(True, "outer window bounds are 511 x 290 at (200, 108)")
+        passed("outer window bounds are 511 x 290 at (200, 108)")
         subprocess.run(["import", "-frame", "-window", window, screenshot], check=True)
         check(os.path.getsize(screenshot) > 0, f"screenshot saved as {screenshot}")
 
@@ -152,13 +157,13 @@ def main():
         subprocess.run(["xdotool", "windowminimize", "--sync", window], check=True, timeout=10)
         wait_for("the window to be iconic", lambda: "Iconic" in xprop(window, "WM_STATE"))
         wait_for("the saved title", lambda: icon_name(window) == "cpugauge")
-        check(True, "minimised: icon name is the saved title 'cpugauge'")
+        passed("minimised: icon name is the saved title 'cpugauge'")
         subprocess.run(["xdotool", "windowactivate", "--sync", window], check=True, timeout=10)
         wait_for("the main form's caption", lambda: icon_name(window) == "PlusStyleForm")
-        check(True, "restored: icon name is the main form's caption 'PlusStyleForm'")
+        passed("restored: icon name is the main form's caption 'PlusStyleForm'")
         subprocess.run(["xdotool", "windowminimize", "--sync", window], check=True, timeout=10)
         wait_for("the saved title again", lambda: icon_name(window) == "cpugauge")
-        check(True, "minimised again: icon name is back to 'cpugauge'")
+        passed("minimised again: icon name is back to 'cpugauge'")
         subprocess.run(["xdotool", "windowactivate", "--sync", window], check=True, timeout=10)
         wait_for("the window to be normal", lambda: "Normal" in xprop(window, "WM_STATE"))
 

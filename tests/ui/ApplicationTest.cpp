@@ -13,6 +13,23 @@
 
 using namespace cpugauge;
 
+namespace {
+// Throws one kind of error; should it ever return, the handler below goes on past it.
+void Raise(int kind)
+{
+    switch (kind) {
+    case 0:
+        throw Exception("Cannot get address of SPEED");
+    case 1:
+        throw EZeroDivide();
+    case 2:
+        throw std::runtime_error("bad value");
+    case 3:
+        throw 42;
+    }
+}
+} // namespace
+
 class ApplicationTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -102,16 +119,7 @@ void ApplicationTest::guardShowsErrorBox()
     MessageBoxCatcher catcher;
     bool after = false;
     TApplication::Guard([&] {
-        switch (kind) {
-        case 0:
-            throw Exception("Cannot get address of SPEED");
-        case 1:
-            throw EZeroDivide();
-        case 2:
-            throw std::runtime_error("bad value");
-        default:
-            throw 42;
-        }
+        Raise(kind);
         after = true;
     });
     QVERIFY(!after);

@@ -56,7 +56,9 @@ private Q_SLOTS:
     void waitCaptionOnPress_data();
     void waitCaptionOnPress();
     void waitCaptionIsPaintedBeforeTheRun();
-    void keyboardClickRunsWithoutWaitCaption();
+    void keyboardClick_data();
+    void keyboardClick();
+    void doubleClickShowsWaitCaptionOnEachPress();
     void errorBox_data();
     void errorBox();
 
@@ -306,8 +308,35 @@ void FormTest::waitCaptionIsPaintedBeforeTheRun()
     button3->removeEventFilter(&watcher);
 }
 
-void FormTest::keyboardClickRunsWithoutWaitCaption()
+void FormTest::keyboardClick_data()
 {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    const struct {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{"Space", Qt::Key_Space, Qt::NoModifier},
+                {"Return", Qt::Key_Return, Qt::NoModifier},
+                {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier}};
+    for (const auto &key : keys)
+        for (const int n : {1, 2, 3})
+            QTest::addRow("Button%d, %s", n, key.name)
+                << QStringLiteral("Button%1").arg(n) << QStringLiteral("Label%1").arg(n) << key.key
+                << key.modifiers;
+}
+
+// A click made with the keyboard runs the handler, and the Whetstone run starts without the
+// waiting caption.
+void FormTest::keyboardClick()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, label);
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    UsePlugin(QStringLiteral(FIXTURE_GOOD));
     auto *button3 = Button("Button3");
     QString captionAtStart;
     int reads = 0;
@@ -316,11 +345,40 @@ void FormTest::keyboardClickRunsWithoutWaitCaption()
             captionAtStart = button3->text();
         return reads == 1 ? 0.0 : 80000.0;
     });
-    button3->setFocus();
-    QTest::keyClick(button3, Qt::Key_Space);
-    QCOMPARE(reads, 2);
-    QCOMPARE(captionAtStart, QStringLiteral("Whetstones Index"));
-    QCOMPARE(Label("Label3")->text(), QStringLiteral("1,000.00"));
+    auto *target = form->findChild<QPushButton *>(button);
+    auto *result = form->findChild<QLabel *>(label);
+    const QString before = result->text();
+    target->setFocus();
+    MessageBoxCatcher catcher;
+    QTest::keyClick(target, key, modifiers);
+    QCOMPARE(catcher.Count(), 0);
+    QVERIFY2(result->text() != before, qPrintable(result->text()));
+    if (target == button3) {
+        QCOMPARE(reads, 2);
+        QCOMPARE(captionAtStart, QStringLiteral("Whetstones Index"));
+        QCOMPARE(result->text(), QStringLiteral("1,000.00"));
+    }
+    QCOMPARE(button3->text(), QStringLiteral("Whetstones Index"));
+}
+
+// Both presses of a double-click show the waiting caption before their run.
+void FormTest::doubleClickShowsWaitCaptionOnEachPress()
+{
+    auto *button3 = Button("Button3");
+    QStringList captionsAtStart;
+    int reads = 0;
+    form->WHETSTONE().SetTickSource([&] {
+        if (reads++ % 2 == 0)
+            captionsAtStart << button3->text();
+        return reads % 2 == 1 ? 0.0 : 80000.0;
+    });
+    // What a window system delivers: press, release, double-click press, release.
+    QTest::mouseClick(button3, Qt::LeftButton);
+    QTest::mouseDClick(button3, Qt::LeftButton);
+    QTest::mouseRelease(button3, Qt::LeftButton);
+    QCOMPARE(captionsAtStart,
+             QStringList({QStringLiteral("W A I T !"), QStringLiteral("W A I T !")}));
+    QCOMPARE(button3->text(), QStringLiteral("Whetstones Index"));
 }
 
 void FormTest::errorBox_data()

@@ -27,6 +27,7 @@ private Q_SLOTS:
     void pressColours();
     void clickOpens_data();
     void clickOpens();
+    void doubleClickOpensOnce();
     void contextMenuCopiesURL_data();
     void contextMenuCopiesURL();
     void contactLinkOnTheMainForm();
@@ -151,6 +152,25 @@ void UrlLabelTest::clickOpens()
     QTest::mouseClick(label, Qt::LeftButton);
     QCOMPARE(clicked, 1);
     QCOMPARE(recorder.opened, opened);
+}
+
+void UrlLabelTest::doubleClickOpensOnce()
+{
+    label->SetURL(QStringLiteral("mailto:someone@example.org"));
+    label->resize(200, 20);
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, Qt::darkGreen);
+    label->setPalette(colours);
+    // What a window system delivers: press, release, double-click press, release.
+    QTest::mouseClick(label, Qt::LeftButton);
+    QTest::mouseDClick(label, Qt::LeftButton);
+    QCOMPARE(label->FontColor(), label->ActiveColor());
+    QTest::mouseRelease(label, Qt::LeftButton);
+    QCOMPARE(recorder.opened, QList<QUrl>{QUrl(QStringLiteral("mailto:someone@example.org"))});
+    QCOMPARE(label->FontColor(), QColor(Qt::darkGreen));
+    // A later single click opens again.
+    QTest::mouseClick(label, Qt::LeftButton);
+    QCOMPARE(recorder.opened.size(), 2);
 }
 
 void UrlLabelTest::contextMenuCopiesURL_data()
