@@ -5,6 +5,7 @@
 #include "Exception.h"
 #include "Format.h"
 #include "Whetston.h"
+#include "cpugauge-version.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,5 +1,7 @@
 #include "Application.h"
 
+#include "cpugauge-version.h"
+
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>

@@ -3,10 +3,10 @@
 #include "Application.h"
 
 #include <QAction>
-#include <QBitmap>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QUrl>
@@ -48,10 +48,13 @@ TUrlLabel::TUrlLabel(QWidget *parent)
 
 TUrlLabel::~TUrlLabel() = default;
 
+// ARGB images rather than 1-bit bitmaps, which Qt's Wayland plug-in cannot draw; the 2x image
+// keeps the hand as large as the other cursors on a high-density screen.
 QCursor TUrlLabel::HandCursor()
 {
-    return QCursor(QBitmap(QStringLiteral(":/cursors/hand.xbm")),
-                   QBitmap(QStringLiteral(":/cursors/hand-mask.xbm")), 5, 0);
+    const QIcon hand(QStringLiteral(":/cursors/hand.png")); // finds hand@2x.png beside it
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    return QCursor(hand.pixmap(QSize(32, 32), ratio), 5, 0);
 }
 
 QColor TUrlLabel::FontColor() const

@@ -1,4 +1,5 @@
 #include "TempDir.h"
+#include "cpugauge-version.h"
 
 #include <gtest/gtest.h>
 

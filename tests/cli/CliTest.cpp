@@ -1,6 +1,7 @@
 #include "Cli.h"
 #include "CPU32.h"
 #include "TempDir.h"
+#include "cpugauge-version.h"
 
 #include <gtest/gtest.h>
 
