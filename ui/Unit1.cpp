@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "CPU.h"
 #include "CPU32.h"
+#include "FitToText.h"
 #include "Format.h"
 #include "Whetston.h"
 #include "ui_PlusStyleForm.h"
@@ -14,6 +15,8 @@ namespace cpugauge {
 namespace {
 // uic applies a top-level form's designed size but not its position.
 constexpr QPoint kDesignedPosition(200, 108);
+// Where a wider font widens the form, this much stays right of the last text.
+constexpr int kRightMargin = 8;
 
 FormatSettings UserFormatSettings()
 {
@@ -34,6 +37,7 @@ TPlusStyleForm::TPlusStyleForm(QWidget *parent)
     // Labels take the width of their text, as the designed ones did.
     for (auto *label : findChildren<QLabel *>())
         label->adjustSize();
+    FitToText(this, kRightMargin);
 
     connect(ui->Button1, &QPushButton::clicked, this, Guarded(this, &TPlusStyleForm::Button1Click));
     connect(ui->Button2, &QPushButton::clicked, this, Guarded(this, &TPlusStyleForm::Button2Click));

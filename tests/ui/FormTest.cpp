@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "CPU.h"
 #include "CPU32.h"
+#include "FitToText.h"
 #include "MessageBoxCatcher.h"
 #include "TestMain.h"
 #include "Unit1.h"
@@ -50,6 +51,8 @@ private Q_SLOTS:
     void parts();
     void tabOrder();
     void labelsReadTheirNamesAndFit();
+    void widerFontNeitherOverlapsNorCuts_data();
+    void widerFontNeitherOverlapsNorCuts();
     void results_data();
     void results();
     void repeatedClicksReplaceTheResult();
@@ -158,6 +161,42 @@ void FormTest::labelsReadTheirNamesAndFit()
         const int needed = label->fontMetrics().horizontalAdvance(label->text());
         QVERIFY2(label->width() >= needed, qPrintable(label->objectName()));
         QVERIFY2(form->rect().contains(label->geometry()), qPrintable(label->objectName()));
+    }
+}
+
+void FormTest::widerFontNeitherOverlapsNorCuts_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("points");
+    QTest::newRow("the designed font, larger") << QStringLiteral("Nimbus Sans") << 10;
+    QTest::newRow("a wide fallback") << QStringLiteral("DejaVu Sans") << 8;
+    QTest::newRow("a wide fallback, larger") << QStringLiteral("DejaVu Sans") << 11;
+}
+
+// Whatever font the form gets, no two parts overlap and every text fits in its part and the form.
+void FormTest::widerFontNeitherOverlapsNorCuts()
+{
+    QFETCH(QString, family);
+    QFETCH(int, points);
+    form->setFont(QFont(family, points));
+    for (auto *label : form->findChildren<QLabel *>())
+        label->adjustSize();
+    FitToText(form.get(), 8);
+
+    QList<QWidget *> parts;
+    for (auto *part : form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (!part->isWindow())
+            parts << part;
+    QCOMPARE(parts.size(), 10);
+    for (const auto *part : parts) {
+        QVERIFY2(part->geometry().right() + 8 < form->width(), qPrintable(part->objectName()));
+        if (const auto *label = qobject_cast<const QLabel *>(part))
+            QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(label->text()));
+        if (const auto *button = qobject_cast<const QPushButton *>(part))
+            QVERIFY(button->width() >= button->sizeHint().width());
+        for (const auto *other : parts)
+            QVERIFY2(part == other || !part->geometry().intersects(other->geometry()),
+                     qPrintable(part->objectName() + QLatin1Char('/') + other->objectName()));
     }
 }
 
