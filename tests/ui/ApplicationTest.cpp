@@ -4,6 +4,7 @@
 #include "MessageBoxCatcher.h"
 #include "TestMain.h"
 
+#include <QFontMetrics>
 #include <QIcon>
 #include <QSignalSpy>
 #include <QTest>
@@ -128,6 +129,10 @@ void ApplicationTest::guardShowsErrorBox()
     QCOMPARE(catcher.Text(), text);
     QCOMPARE(catcher.Icon(), QMessageBox::Critical);
     QVERIFY(catcher.WasModal());
+    // Room for the caption between a client-drawn frame's icon and buttons (Qt on Wayland).
+    QVERIFY(catcher.Width() >=
+            QFontMetrics(QApplication::font("QMessageBox")).horizontalAdvance(catcher.Caption()) +
+                160);
 }
 
 // A handler's error, raised inside the running loop, is shown and the loop keeps serving events.
