@@ -1,6 +1,6 @@
 """Drives the installed cpugauge the way a screen reader and a window manager would.
 
-Usage: window_e2e.py PREFIX SCREENSHOT [x11|wayland]
+Usage: window_e2e.py PREFIX SCREENSHOT [x11|x11-2x|wayland]
 
 Runs inside a desktop session with a D-Bus session bus: an X session with a window manager (see
 window-e2e.sh), or a Wayland compositor (see window-e2e-wayland.sh). Finds the buttons and labels
@@ -87,7 +87,7 @@ def check(condition, message):
     passed(message)
 
 
-def check_x11_window(screenshot):
+def check_x11_window(screenshot, scale):
     window = wait_for("the main window", lambda: subprocess.run(
         ["xdotool", "search", "--name", "^PlusStyleForm$"], capture_output=True,
         text=True).stdout.split()[0])
@@ -100,9 +100,13 @@ def check_x11_window(screenshot):
         left, right, top, bottom = (int(v) for v in re.findall(
             r"\d+", xprop(window, "_NET_FRAME_EXTENTS").split("=")[1]))
         return (x - left, y - top, width + left + right, height + top + bottom)
-    wait_for("the designed outer bounds", lambda: outer_bounds() == (200, 108, 511, 290),
-             timeout=5)
-    passed("outer window bounds are 511 x 290 at (200, 108)")
+    designed = tuple(scale * v for v in (200, 108, 511, 290))
+    # At 2x Qt rounds each side of the window manager's frame to whole logical pixels, and an
+    # odd frame height leaves an even client one pixel short: a pixel or two either way.
+    tolerance = 0 if scale == 1 else 2
+    wait_for("the designed outer bounds", lambda: all(
+        abs(a - b) <= tolerance for a, b in zip(outer_bounds(), designed)), timeout=5)
+    passed(f"outer window bounds are {outer_bounds()}, designed {designed}")
     subprocess.run(["import", "-frame", "-window", window, screenshot], check=True)
     check(os.path.getsize(screenshot) > 0, f"screenshot saved as {screenshot}")
 
@@ -151,7 +155,8 @@ def wayland_screenshot(screenshot):
 
 def main():
     prefix, screenshot = sys.argv[1], sys.argv[2]
-    wayland = len(sys.argv) > 3 and sys.argv[3] == "wayland"
+    mode = sys.argv[3] if len(sys.argv) > 3 else "x11"
+    wayland = mode == "wayland"
     plugin = os.path.join(prefix, "lib", "cpugauge", "CPU.dll")
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                QT_QPA_PLATFORM="wayland" if wayland else "xcb", LC_ALL="C.UTF-8")
@@ -187,7 +192,7 @@ def main():
         if wayland:
             wayland_screenshot(screenshot)
         else:
-            window = check_x11_window(screenshot)
+            window = check_x11_window(screenshot, 2 if mode == "x11-2x" else 1)
 
         os.rename(plugin, plugin + ".away")
         before = labels["Label2"].name
