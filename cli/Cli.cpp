@@ -6,6 +6,7 @@
 #include "JsonReport.h"
 #include "Measurer.h"
 #include "Whetston.h"
+#include "cpugauge-version.h"
 
 #include <ostream>
 #include <string>

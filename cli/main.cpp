@@ -1,6 +1,7 @@
 #include "CPU.h"
 #include "Cli.h"
 #include "CliOptions.h"
+#include "cpugauge-version.h"
 
 #include <clocale>
 #include <iostream>

@@ -1,12 +1,31 @@
 #include "Application.h"
 
+#include "cpugauge-version.h"
+
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QIcon>
 #include <QMessageBox>
 
 #include <cstdio>
 
 namespace cpugauge {
+
+namespace {
+// Where the toolkit draws the window frame itself (Qt on Wayland), a box only as wide as its
+// message cuts its caption between the frame's icon and its three buttons, the title centred.
+constexpr int kClientFrameIconAndButtons = 160;
+
+void MakeRoomForCaption(QMessageBox &box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    const int width =
+        box.fontMetrics().horizontalAdvance(box.windowTitle()) + kClientFrameIconAndButtons;
+    grid->addItem(new QSpacerItem(width, 0), grid->rowCount(), 0, 1, grid->columnCount());
+}
+} // namespace
 
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv), formatSettings_(FormatSettingsFrom(QLocale::system()))
@@ -84,6 +103,7 @@ void TApplication::HandleException(const std::exception &error)
 void TApplication::ShowError(const QString &message)
 {
     QMessageBox box(QMessageBox::Critical, Title(), message, QMessageBox::Ok, mainForm_);
+    MakeRoomForCaption(box);
     box.exec();
 }
 

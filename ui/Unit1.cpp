@@ -3,17 +3,20 @@
 #include "Application.h"
 #include "CPU.h"
 #include "CPU32.h"
+#include "FitToText.h"
 #include "Measurer.h"
 #include "Whetston.h"
 #include "ui_PlusStyleForm.h"
 
-#include <QMouseEvent>
+#include <QKeyEvent>
 
 namespace cpugauge {
 
 namespace {
 // uic applies a top-level form's designed size but not its position.
 constexpr QPoint kDesignedPosition(200, 108);
+// Where a wider font widens the form, this much stays right of the last text.
+constexpr int kRightMargin = 8;
 
 FormatSettings UserFormatSettings()
 {
@@ -35,19 +38,34 @@ TPlusStyleForm::TPlusStyleForm(QWidget *parent)
     // Labels take the width of their text, as the designed ones did.
     for (auto *label : findChildren<QLabel *>())
         label->adjustSize();
+    FitToText(this, kRightMargin);
 
     connect(ui->Button1, &QPushButton::clicked, this, Guarded(this, &TPlusStyleForm::Button1Click));
     connect(ui->Button2, &QPushButton::clicked, this, Guarded(this, &TPlusStyleForm::Button2Click));
     connect(ui->Button3, &QPushButton::clicked, this, Guarded(this, &TPlusStyleForm::Button3Click));
-    ui->Button3->installEventFilter(this);
+    for (auto *button : {ui->Button1, ui->Button2, ui->Button3})
+        button->installEventFilter(this);
 }
 
 TPlusStyleForm::~TPlusStyleForm() = default;
 
 bool TPlusStyleForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->Button3 && event->type() == QEvent::MouseButtonPress)
+    const auto type = event->type();
+    // The second press of a double-click comes as a double-click event.
+    if (watched == ui->Button3 &&
+        (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick))
         TApplication::Guard([this] { Button3MouseDown(); });
+    // Qt's push buttons click on Enter only in dialogs; a keyboard click is Space or Enter.
+    if (type == QEvent::KeyPress) {
+        auto *button = qobject_cast<QPushButton *>(watched);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            if (!key->isAutoRepeat())
+                button->click();
+            return true;
+        }
+    }
     return TPlusForm::eventFilter(watched, event);
 }
 

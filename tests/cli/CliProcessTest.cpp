@@ -1,5 +1,6 @@
 #include "TempDir.h"
 #include "WithoutNotes.h"
+#include "cpugauge-version.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

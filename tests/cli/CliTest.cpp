@@ -2,6 +2,7 @@
 #include "CPU32.h"
 #include "TempDir.h"
 #include "WithoutNotes.h"
+#include "cpugauge-version.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -40,6 +41,16 @@ const ParseCase kParseCases[] = {
      1},
     {"JsonAndRepeat", {"--json", "speed", "--repeat", "7"}, {Measurement::Speed}, true, 7},
     {"RepeatWithEquals", {"--repeat=1000", "cpu"}, {Measurement::Cpu}, false, 1000},
+    {"NamesAfterEndOfOptions",
+     {"--json", "--", "speed", "cpu"},
+     {Measurement::Speed, Measurement::Cpu},
+     true,
+     1},
+    {"EndOfOptionsAlone",
+     {"--"},
+     {Measurement::Cpu, Measurement::Speed, Measurement::Whetstone},
+     false,
+     1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Valid, CliParseTest, testing::ValuesIn(kParseCases),
@@ -62,8 +73,10 @@ TEST(CliParse, RejectsWhatItDoesNotKnow)
                                                {"--repeat", "1001"},
                                                {"--repeat", "3x"},
                                                {"--repeat=-1"},
-                                               {"--jsn"}})
-        EXPECT_THROW(CliOptions::Parse(arguments), std::invalid_argument) << arguments.front();
+                                               {"--jsn"},
+                                               {"--", "--json"},
+                                               {"--", "--"}})
+        EXPECT_THROW(CliOptions::Parse(arguments), std::invalid_argument) << arguments.back();
 }
 
 class CliRunTest : public testing::Test {

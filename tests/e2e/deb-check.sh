@@ -12,11 +12,17 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.lo
 deb=$(ls "$work"/out/cpugauge_*.deb)
 echo "ok: built $(basename "$deb")"
 dpkg-deb -f "$deb" Package Version Depends
+depends=$(dpkg-deb -f "$deb" Depends)
+for package in fonts-urw-base35 qt6-wayland libqt6widgets6; do
+    grep -qE "(^|, )$package( |,|$)" <<<"$depends" || { echo "Depends lacks $package"; exit 1; }
+done
+echo "ok: depends on the form's font and the Wayland plug-in"
 
 dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
 for file in ./usr/bin/cpugauge ./usr/bin/cpugauge-cli ./usr/lib/cpugauge/CPU.dll \
     "./usr/share/applications/$id.desktop" "./usr/share/metainfo/$id.metainfo.xml" \
-    "./usr/share/icons/hicolor/48x48/apps/$id.png"; do
+    "./usr/share/icons/hicolor/48x48/apps/$id.png" ./usr/share/man/man1/cpugauge-cli.1 \
+    ./usr/share/bash-completion/completions/cpugauge-cli; do
     grep -qxF "$file" "$work/contents" || { echo "missing in package: $file"; exit 1; }
 done
 echo "ok: contents"

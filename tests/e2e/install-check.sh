@@ -12,7 +12,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 for file in bin/cpugauge bin/cpugauge-cli lib/cpugauge/CPU.dll \
     "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
-    "share/icons/hicolor/scalable/apps/$id.svg"; do
+    "share/icons/hicolor/scalable/apps/$id.svg" share/man/man1/cpugauge-cli.1 \
+    share/bash-completion/completions/cpugauge-cli; do
     [[ -f "$prefix/$file" ]] || { echo "missing: $file"; exit 1; }
 done
 for size in 16 24 32 48 64 128 256; do

@@ -19,6 +19,7 @@ void MessageBoxCatcher::Poll()
         text_ = box->text();
         icon_ = box->icon();
         modal_ = box->isModal();
+        width_ = box->width();
         box->done(QMessageBox::Ok);
     }
 }

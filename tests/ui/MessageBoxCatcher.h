@@ -17,6 +17,7 @@ public:
     QString Text() const { return text_; }
     QMessageBox::Icon Icon() const { return icon_; }
     bool WasModal() const { return modal_; }
+    int Width() const { return width_; }
 
 private:
     void Poll();
@@ -27,4 +28,5 @@ private:
     QString text_;
     QMessageBox::Icon icon_ = QMessageBox::NoIcon;
     bool modal_ = false;
+    int width_ = 0;
 };
