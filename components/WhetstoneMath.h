@@ -5,10 +5,15 @@
 // The standard functions the Whetstone benchmark times. It measures the machine, so where the C
 // library's own are slow for reasons of the toolchain rather than the processor, it brings its
 // own: mingw-w64's sin, cos, atan, exp and log are x87 code, about four times slower than glibc's
-// (WhetstoneMathWin.cpp). Elsewhere these are the C library's.
+// (WhetstoneMathWin.cpp, which needs double arithmetic in SSE2 registers, as on every x86-64).
+// Elsewhere these are the C library's.
+#if defined(_WIN32) && defined(__SSE2_MATH__)
+#define CPUGAUGE_OWN_WHETSTONE_MATH 1
+#endif
+
 namespace cpugauge::WhetstoneMath {
 
-#if defined(_WIN32)
+#if CPUGAUGE_OWN_WHETSTONE_MATH
 double Sin(double x);
 double Cos(double x);
 double Atan(double x);

@@ -4,10 +4,14 @@
 #include <cfloat>
 #include <cstdint>
 
-// Double-precision sin, cos, atan, exp and log in plain arithmetic (SSE2 on x86-64), within about
-// one unit in the last place of the exact value. Each reduces its argument to a short interval,
-// where a Taylor polynomial is accurate to well below half a unit in the last place, and hands
-// what it does not reduce (huge, infinite, subnormal or invalid arguments) to the C library.
+#if CPUGAUGE_OWN_WHETSTONE_MATH
+
+// Double-precision sin, cos, atan, exp and log in plain arithmetic, within one unit in the last
+// place of the exact value (atan two). Each reduces its argument to a short interval (exp and log
+// through small tables), where a Taylor polynomial is accurate to well below half a unit in the
+// last place, evaluated in independent pairs (Estrin's scheme) so that the processor overlaps
+// them: the benchmark chains every result into the next call, so latency is what it measures.
+// What they do not reduce (huge, infinite, subnormal or invalid arguments) goes to the C library.
 namespace cpugauge::WhetstoneMath {
 
 namespace {
@@ -25,8 +29,127 @@ constexpr double kPiOver2Tail = 0x1.1a62633145c07p-54;
 // ln 2 in a 40-bit head, so that k * head is exact for every exponent k, and its tail.
 constexpr double kLn2Hi = 0x1.62e42fefa4p-1;
 constexpr double kLn2Lo = -0x1.8432a1b0e2634p-43;
-constexpr double kInvLn2 = 0x1.71547652b82fep+0;
-constexpr double kSqrt2 = 0x1.6a09e667f3bcdp+0;
+
+// exp: x = (32 m + j) ln2/32 + r, |r| <= ln2/64; ln2/32 in a 36-bit head (k * head is exact) and
+// its tail, and 2^(j/32) as a double and the rest.
+constexpr double kThirtyTwoOverLn2 = 0x1.71547652b82fep+5;
+constexpr double kLn2Over32Hi = 0x1.62e42fefap-6;
+constexpr double kLn2Over32Lo = 0x1.cf79abc9e3b3ap-45;
+struct Split {
+    double hi;
+    double lo;
+};
+// log: x = 2^k z with z in [0.6875, 1.375), found from the bits alone; z's interval (1/128 wide
+// below 1, 1/64 above) picks 1/c, c its middle, rounded to 8 bits so that z times it is exact for
+// z's top 45 bits (exactly 1 on both sides of 1, where the result is small), and -log of that
+// in two parts.
+struct LogEntry {
+    double invC;
+    double logCHi;
+    double logCLo;
+};
+constexpr std::uint64_t kLogOffset = 0x3fe6'0000'0000'0000ULL; // 0.6875
+constexpr LogEntry kLogTable[64] = {
+    {0x1.7200000000000p+0, -0x1.792a55fdd47a2p-2, -0x1.f057691fe9ed7p-56},
+    {0x1.6e00000000000p+0, -0x1.6e08eaa2ba1e4p-2, 0x1.cfb1b39ca3a0fp-56},
+    {0x1.6a00000000000p+0, -0x1.62c82f2b9c795p-2, -0x1.7b7af915300e5p-57},
+    {0x1.6600000000000p+0, -0x1.5767717455a6cp-2, -0x1.526adb283660cp-56},
+    {0x1.6200000000000p+0, -0x1.4be5f957778a1p-2, 0x1.259b35b04813dp-57},
+    {0x1.5e00000000000p+0, -0x1.404308686a7e4p-2, 0x1.0bcfb6082ce6dp-56},
+    {0x1.5a00000000000p+0, -0x1.347dd9a987d55p-2, 0x1.4dd4c580919f8p-57},
+    {0x1.5800000000000p+0, -0x1.2e8e2bae11d31p-2, 0x1.8f4cdb95ebdf9p-56},
+    {0x1.5400000000000p+0, -0x1.22941fbcf7966p-2, 0x1.76f5eb09628afp-56},
+    {0x1.5000000000000p+0, -0x1.1675cababa60ep-2, -0x1.ce63eab883717p-61},
+    {0x1.4c00000000000p+0, -0x1.0a324e27390e3p-2, -0x1.7dcfde8061c03p-56},
+    {0x1.4a00000000000p+0, -0x1.0402594b4d041p-2, 0x1.28ec217a5022dp-57},
+    {0x1.4600000000000p+0, -0x1.ef0adcbdc5936p-3, -0x1.48637950dc20dp-57},
+    {0x1.4200000000000p+0, -0x1.d5c216b4fbb91p-3, -0x1.6e443597e4d40p-57},
+    {0x1.4000000000000p+0, -0x1.c8ff7c79a9a22p-3, 0x1.4f689f8434012p-57},
+    {0x1.3c00000000000p+0, -0x1.af3c94e80bff3p-3, 0x1.398cff3641985p-58},
+    {0x1.3a00000000000p+0, -0x1.a23bc1fe2b563p-3, -0x1.93711b07a998cp-59},
+    {0x1.3600000000000p+0, -0x1.87fa06520c911p-3, 0x1.bf7fdbfa08d9ap-57},
+    {0x1.3400000000000p+0, -0x1.7ab890210d909p-3, -0x1.be36b2d6a0608p-59},
+    {0x1.3000000000000p+0, -0x1.5ff3070a793d4p-3, 0x1.bc60efafc6f6ep-58},
+    {0x1.2e00000000000p+0, -0x1.526e5e3a1b438p-3, 0x1.746ff8a470d3ap-57},
+    {0x1.2c00000000000p+0, -0x1.44d2b6ccb7d1ep-3, -0x1.9f4f6543e1f88p-57},
+    {0x1.2800000000000p+0, -0x1.29552f81ff523p-3, -0x1.301771c407dbfp-57},
+    {0x1.2600000000000p+0, -0x1.1b72ad52f67a0p-3, -0x1.483023472cd74p-58},
+    {0x1.2400000000000p+0, -0x1.0d77e7cd08e59p-3, -0x1.9a5dc5e9030acp-57},
+    {0x1.2000000000000p+0, -0x1.e27076e2af2e6p-4, 0x1.61578001e0162p-60},
+    {0x1.1e00000000000p+0, -0x1.c5e548f5bc743p-4, -0x1.5d617ef8161b1p-60},
+    {0x1.1c00000000000p+0, -0x1.a926d3a4ad563p-4, -0x1.942f48aa70ea9p-58},
+    {0x1.1a00000000000p+0, -0x1.8c345d6319b21p-4, 0x1.4a697ab3424a9p-61},
+    {0x1.1600000000000p+0, -0x1.51b073f06183fp-4, -0x1.a49e39a1a8be4p-58},
+    {0x1.1400000000000p+0, -0x1.341d7961bd1d1p-4, 0x1.b599f227becbbp-58},
+    {0x1.1200000000000p+0, -0x1.16536eea37ae1p-4, 0x1.79da3e8c22cdap-60},
+    {0x1.1000000000000p+0, -0x1.f0a30c01162a6p-5, -0x1.85f325c5bbacdp-59},
+    {0x1.0e00000000000p+0, -0x1.b42dd711971bfp-5, 0x1.eb9759c130499p-60},
+    {0x1.0c00000000000p+0, -0x1.77458f632dcfcp-5, -0x1.18d3ca87b9296p-59},
+    {0x1.0a00000000000p+0, -0x1.39e87b9febd60p-5, 0x1.5bfa937f551bbp-59},
+    {0x1.0800000000000p+0, -0x1.f829b0e783300p-6, -0x1.33e3f04f1ef23p-60},
+    {0x1.0600000000000p+0, -0x1.7b91b07d5b11bp-6, 0x1.5b602ace3a510p-60},
+    {0x1.0400000000000p+0, -0x1.fc0a8b0fc03e4p-7, 0x1.83092c59642a1p-62},
+    {0x1.0000000000000p+0, 0x0.0p+0, 0x0.0p+0},
+    {0x1.0000000000000p+0, 0x0.0p+0, 0x0.0p+0},
+    {0x1.f400000000000p-1, 0x1.8492528c8cabfp-6, -0x1.d192d0619fa67p-60},
+    {0x1.ec00000000000p-1, 0x1.466aed42de3eap-5, -0x1.cdd6f7f4a137ep-59},
+    {0x1.e600000000000p-1, 0x1.aaef2d0fb10fcp-5, 0x1.a353bb42e0addp-61},
+    {0x1.de00000000000p-1, 0x1.1973bd1465567p-4, -0x1.7558367a6acf6p-59},
+    {0x1.d800000000000p-1, 0x1.4d3115d207eacp-4, 0x1.769f42c7842ccp-58},
+    {0x1.d000000000000p-1, 0x1.9335e5d594989p-4, -0x1.478a85704ccb7p-58},
+    {0x1.ca00000000000p-1, 0x1.c885801bc4b23p-4, 0x1.a38cb559a6706p-58},
+    {0x1.c400000000000p-1, 0x1.fe89139dbd566p-4, -0x1.ac9f4215f9393p-58},
+    {0x1.be00000000000p-1, 0x1.1aa2b7e23f72ap-3, -0x1.c6ef1d9b2ef7ep-59},
+    {0x1.b800000000000p-1, 0x1.365fcb0159016p-3, 0x1.7d411a5b944adp-58},
+    {0x1.b200000000000p-1, 0x1.527e5e4a1b58dp-3, -0x1.71a9682395bfdp-61},
+    {0x1.ac00000000000p-1, 0x1.6f0128b756abcp-3, -0x1.8de59c21e166cp-57},
+    {0x1.a600000000000p-1, 0x1.8beafeb38fe8cp-3, 0x1.55aa8b6997a40p-58},
+    {0x1.a200000000000p-1, 0x1.9f6c407089664p-3, 0x1.35a19605e67efp-59},
+    {0x1.9c00000000000p-1, 0x1.bd087383bd8adp-3, 0x1.dd355f6a516d7p-60},
+    {0x1.9800000000000p-1, 0x1.d1037f2655e7bp-3, 0x1.60629242471a2p-57},
+    {0x1.9200000000000p-1, 0x1.ef5ade4dcffe6p-3, -0x1.08ab2ddc708a0p-58},
+    {0x1.8e00000000000p-1, 0x1.01eae5626c691p-2, -0x1.18290bd2932e2p-59},
+    {0x1.8800000000000p-1, 0x1.1178e8227e47cp-2, -0x1.0e63a5f01c691p-57},
+    {0x1.8400000000000p-1, 0x1.1bf99635a6b95p-2, -0x1.12aeb84249223p-57},
+    {0x1.8000000000000p-1, 0x1.269621134db92p-2, 0x1.e0efadd9db02bp-56},
+    {0x1.7a00000000000p-1, 0x1.36b6776be1117p-2, -0x1.324f0e883858ep-58},
+    {0x1.7600000000000p-1, 0x1.419b423d5e8c7p-2, 0x1.0dbb243827392p-57},
+};
+
+constexpr Split kTwoToJOver32[32] = {
+    {0x1.0000000000000p+0, 0x0.0p+0},
+    {0x1.059b0d3158574p+0, 0x1.d73e2a475b465p-55},
+    {0x1.0b5586cf9890fp+0, 0x1.8a62e4adc610bp-54},
+    {0x1.11301d0125b51p+0, -0x1.6c51039449b3ap-54},
+    {0x1.172b83c7d517bp+0, -0x1.19041b9d78a76p-55},
+    {0x1.1d4873168b9aap+0, 0x1.e016e00a2643cp-54},
+    {0x1.2387a6e756238p+0, 0x1.9b07eb6c70573p-54},
+    {0x1.29e9df51fdee1p+0, 0x1.612e8afad1255p-55},
+    {0x1.306fe0a31b715p+0, 0x1.6f46ad23182e4p-55},
+    {0x1.371a7373aa9cbp+0, -0x1.63aeabf42eae2p-54},
+    {0x1.3dea64c123422p+0, 0x1.ada0911f09ebcp-55},
+    {0x1.44e086061892dp+0, 0x1.89b7a04ef80d0p-59},
+    {0x1.4bfdad5362a27p+0, 0x1.d4397afec42e2p-56},
+    {0x1.5342b569d4f82p+0, -0x1.07abe1db13cadp-55},
+    {0x1.5ab07dd485429p+0, 0x1.6324c054647adp-54},
+    {0x1.6247eb03a5585p+0, -0x1.383c17e40b497p-54},
+    {0x1.6a09e667f3bcdp+0, -0x1.bdd3413b26456p-54},
+    {0x1.71f75e8ec5f74p+0, -0x1.16e4786887a99p-55},
+    {0x1.7a11473eb0187p+0, -0x1.41577ee04992fp-55},
+    {0x1.82589994cce13p+0, -0x1.d4c1dd41532d8p-54},
+    {0x1.8ace5422aa0dbp+0, 0x1.6e9f156864b27p-54},
+    {0x1.93737b0cdc5e5p+0, -0x1.75fc781b57ebcp-57},
+    {0x1.9c49182a3f090p+0, 0x1.c7c46b071f2bep-56},
+    {0x1.a5503b23e255dp+0, -0x1.d2f6edb8d41e1p-54},
+    {0x1.ae89f995ad3adp+0, 0x1.7a1cd345dcc81p-54},
+    {0x1.b7f76f2fb5e47p+0, -0x1.5584f7e54ac3bp-56},
+    {0x1.c199bdd85529cp+0, 0x1.11065895048ddp-55},
+    {0x1.cb720dcef9069p+0, 0x1.503cbd1e949dbp-56},
+    {0x1.d5818dcfba487p+0, 0x1.2ed02d75b3707p-55},
+    {0x1.dfc97337b9b5fp+0, -0x1.1a5cd4f184b5cp-54},
+    {0x1.ea4afa2a490dap+0, -0x1.e9c23179c2893p-54},
+    {0x1.f50765b6e4540p+0, 0x1.9d3e12dd8a18bp-54},
+};
 
 // atan(k/8) for k = 0..8.
 constexpr double kAtanEighths[] = {
@@ -99,14 +222,13 @@ Reduced reduce(double x)
 double sinKernel(const Reduced &r)
 {
     const double s = r.hi * r.hi;
-    double p = kInvFactorial[17];
-    p = -kInvFactorial[15] + s * p;
-    p = kInvFactorial[13] + s * p;
-    p = -kInvFactorial[11] + s * p;
-    p = kInvFactorial[9] + s * p;
-    p = -kInvFactorial[7] + s * p;
-    p = kInvFactorial[5] + s * p;
-    p = -kInvFactorial[3] + s * p;
+    const double s2 = s * s;
+    const double s4 = s2 * s2;
+    // Estrin's scheme: independent pairs, so the processor overlaps them.
+    const double p = (-kInvFactorial[3] + s * kInvFactorial[5]) +
+                     s2 * (-kInvFactorial[7] + s * kInvFactorial[9]) +
+                     s4 * ((-kInvFactorial[11] + s * kInvFactorial[13]) +
+                           s2 * (-kInvFactorial[15] + s * kInvFactorial[17]));
     return r.hi + (r.hi * s * p + r.lo * (1.0 - 0.5 * s));
 }
 
@@ -115,14 +237,12 @@ double sinKernel(const Reduced &r)
 double cosKernel(const Reduced &r)
 {
     const double s = r.hi * r.hi;
-    double p = -kInvFactorial[18];
-    p = kInvFactorial[16] + s * p;
-    p = -kInvFactorial[14] + s * p;
-    p = kInvFactorial[12] + s * p;
-    p = -kInvFactorial[10] + s * p;
-    p = kInvFactorial[8] + s * p;
-    p = -kInvFactorial[6] + s * p;
-    p = kInvFactorial[4] + s * p;
+    const double s2 = s * s;
+    const double s4 = s2 * s2;
+    const double p = (kInvFactorial[4] - s * kInvFactorial[6]) +
+                     s2 * (kInvFactorial[8] - s * kInvFactorial[10]) +
+                     s4 * ((kInvFactorial[12] - s * kInvFactorial[14]) +
+                           s2 * (kInvFactorial[16] - s * kInvFactorial[18]));
     const double halfS = 0.5 * s;
     const double w = 1.0 - halfS;
     return w + (((1.0 - w) - halfS) + (s * s * p - r.hi * r.lo));
@@ -179,13 +299,10 @@ double Atan(double x)
     const double c = eighths / 8.0;
     const double t = (b - c) / (1.0 + b * c);
     const double s = t * t;
-    double p = -1.0 / 15;
-    p = 1.0 / 13 + s * p;
-    p = -1.0 / 11 + s * p;
-    p = 1.0 / 9 + s * p;
-    p = -1.0 / 7 + s * p;
-    p = 1.0 / 5 + s * p;
-    p = -1.0 / 3 + s * p;
+    const double s2 = s * s;
+    const double s4 = s2 * s2;
+    const double p = (-1.0 / 3 + s * (1.0 / 5)) + s2 * (-1.0 / 7 + s * (1.0 / 9)) +
+                     s4 * ((-1.0 / 11 + s * (1.0 / 13)) + s2 * (-1.0 / 15));
     double result = kAtanEighths[eighths] + (t + t * s * p);
     if (inverted)
         result = kPiOver2 - result + kPiOver2Tail;
@@ -197,40 +314,51 @@ double Exp(double x)
     // Beyond these the result overflows or leaves the normal range: the library knows best.
     if (!(x > -708.0 && x < 709.0))
         return std::exp(x);
-    // x = k ln 2 + r with |r| <= ln2 / 2; exp x = 2^k exp r.
-    const int k = nearest(x * kInvLn2);
-    const double r = (x - k * kLn2Hi) - k * kLn2Lo;
-    double p = kInvFactorial[14];
-    for (int n = 13; n >= 2; --n)
-        p = kInvFactorial[n] + r * p;
-    const double expR = 1.0 + (r + r * r * p);
-    const double twoToK = std::bit_cast<double>(static_cast<std::uint64_t>(k + 1023) << 52);
-    return expR * twoToK;
+    // exp x = 2^m 2^(j/32) exp r.
+    const int k = nearest(x * kThirtyTwoOverLn2);
+    const double r = (x - k * kLn2Over32Hi) - k * kLn2Over32Lo;
+    const double r2 = r * r;
+    // exp r - 1, to r^6/6!: the next term is below 2^-58 of the result.
+    const double p =
+        r + r2 * ((0.5 + r * kInvFactorial[3]) +
+                  r2 * ((kInvFactorial[4] + r * kInvFactorial[5]) + r2 * kInvFactorial[6]));
+    const Split &t = kTwoToJOver32[k & 31];
+    const double twoToM = std::bit_cast<double>(static_cast<std::uint64_t>((k >> 5) + 1023) << 52);
+    return (t.hi + (t.lo + t.hi * p)) * twoToM;
 }
 
 double Log(double x)
 {
     if (!(x >= DBL_MIN && x <= DBL_MAX))
         return std::log(x);
-    // x = 2^e (1 + f) with sqrt(1/2) <= 1 + f < sqrt(2), and f exact. With s = f / (2 + f),
-    // log(1 + f) = 2 atanh s = f - (f^2/2 - s (f^2/2 + R)), R = 2s^2/3 + 2s^4/5 + ...: the exact f
-    // carries the result, the rounded rest is small beside it.
     const auto bits = std::bit_cast<std::uint64_t>(x);
-    int e = static_cast<int>(bits >> 52) - 1023;
-    double m = std::bit_cast<double>((bits & 0x000f'ffff'ffff'ffffULL) | 0x3ff0'0000'0000'0000ULL);
-    if (m > kSqrt2) {
-        m *= 0.5;
-        ++e;
-    }
-    const double f = m - 1.0;
-    const double s = f / (2.0 + f);
-    const double z = s * s;
-    double r = 2.0 / 23;
-    for (int n = 21; n >= 3; n -= 2)
-        r = 2.0 / n + z * r;
-    r *= z;
-    const double halfSquare = 0.5 * f * f;
-    return e * kLn2Hi - ((halfSquare - (s * (halfSquare + r) + e * kLn2Lo)) - f);
+    const std::uint64_t fromOffset = bits - kLogOffset;
+    const auto e = static_cast<std::int64_t>(fromOffset) >> 52;
+    const double m = std::bit_cast<double>(bits - (fromOffset & 0xfff0'0000'0000'0000ULL));
+    const LogEntry &entry = kLogTable[(fromOffset >> 46) & 63];
+    // log x = e log 2 - log invC + log(1 + r), r = m invC - 1, |r| < 1/64, kept exactly as
+    // rHi + rLo: m's top 45 bits and its last 8 each times the 8-bit invC.
+    const double mHi = std::bit_cast<double>(std::bit_cast<std::uint64_t>(m) & ~0xffULL);
+    const double rHi = mHi * entry.invC - 1.0;
+    const double rLo = (m - mHi) * entry.invC;
+    // log(1 + rHi) - rHi, to rHi^9/9: the next term is below 2^-57 of the result.
+    const double r2 = rHi * rHi;
+    const double r4 = r2 * r2;
+    const double p = r2 * ((-0.5 + rHi * (1.0 / 3)) + r2 * (-0.25 + rHi * 0.2) +
+                           r4 * ((-1.0 / 6 + rHi * (1.0 / 7)) + r2 * (-0.125 + rHi * (1.0 / 9))));
+    // log(1 + rHi + rLo) = log(1 + rHi) + rLo / (1 + rHi), and rLo < 2^-44.
+    const double tail = rLo * (1.0 - rHi + r2);
+    // The head e log2 + log c + rHi summed exactly as hi + its error, the rest added once.
+    const double eLn2Hi = static_cast<double>(e) * kLn2Hi;
+    const double base = eLn2Hi + entry.logCHi; // |e log 2| > |log c| unless e = 0: exact error
+    const double baseError = (eLn2Hi - base) + entry.logCHi;
+    const double hi = base + rHi;
+    const double back = hi - base;
+    const double hiError = (base - (hi - back)) + (rHi - back);
+    return hi + (((hiError + baseError) + (static_cast<double>(e) * kLn2Lo + entry.logCLo)) +
+                 (p + tail));
 }
 
 } // namespace cpugauge::WhetstoneMath
+
+#endif
