@@ -24,6 +24,7 @@ constexpr double kPiOver2Lo = 0x1.3198a2e037073p-69;
 constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
 constexpr double kReducibleTrig = 0x1p20 * 1.5;
 constexpr double kPiOver2 = 0x1.921fb54442d18p+0;
+constexpr double kPiOver4 = 0x1.921fb54442d18p-1;
 constexpr double kPiOver2Tail = 0x1.1a62633145c07p-54;
 
 // ln 2 in a 40-bit head, so that k * head is exact for every exponent k, and its tail.
@@ -151,9 +152,9 @@ constexpr Split kTwoToJOver32[32] = {
     {0x1.f50765b6e4540p+0, 0x1.9d3e12dd8a18bp-54},
 };
 
-// atan(k/8) for k = 0..8.
+// atan(k/8) for k = 0..64.
 constexpr double kAtanEighths[] = {
-    0.0,
+    0x0.0p+0,
     0x1.fd5ba9aac2f6ep-4,
     0x1.f5b75f92c80ddp-3,
     0x1.6f61941e4def1p-2,
@@ -162,6 +163,62 @@ constexpr double kAtanEighths[] = {
     0x1.4978fa3269ee1p-1,
     0x1.700a7c5784634p-1,
     0x1.921fb54442d18p-1,
+    0x1.b034f38649c88p-1,
+    0x1.cac7c57846f9ep-1,
+    0x1.e24dd44c855d1p-1,
+    0x1.f730bd281f69bp-1,
+    0x1.04e67277a01d7p+0,
+    0x1.0d38f2c5ba09fp+0,
+    0x1.14b1dd5f90ce1p+0,
+    0x1.1b6e192ebbe44p+0,
+    0x1.21862f3fade36p+0,
+    0x1.270ef55a53a25p+0,
+    0x1.2c1a241d66dc3p+0,
+    0x1.30b6d796a4da8p+0,
+    0x1.34f1fbb19eb09p+0,
+    0x1.38d6a6ce13353p+0,
+    0x1.3c6e650b38047p+0,
+    0x1.3fc176b7a8560p+0,
+    0x1.42d70411f9ec1p+0,
+    0x1.45b54837351a0p+0,
+    0x1.4861b4cfbe710p+0,
+    0x1.4ae10fc6589a5p+0,
+    0x1.4d378c1999a0dp+0,
+    0x1.4f68dea672617p+0,
+    0x1.51784fa1544bap+0,
+    0x1.5368c951e9cfdp+0,
+    0x1.553ce48a04765p+0,
+    0x1.56f6f33a3e6a7p+0,
+    0x1.58990974dfc9bp+0,
+    0x1.5a25052114e60p+0,
+    0x1.5b9c9494c0d73p+0,
+    0x1.5d013c41adabdp+0,
+    0x1.5e545b9b1a4c8p+0,
+    0x1.5f97315254857p+0,
+    0x1.60cadf03e444dp+0,
+    0x1.61f06c6a92b89p+0,
+    0x1.6308ca2a1ee29p+0,
+    0x1.6414d44094c7cp+0,
+    0x1.6515542adf35bp+0,
+    0x1.660b02c736a06p+0,
+    0x1.66f689fe6ecd7p+0,
+    0x1.67d8863bc99bdp+0,
+    0x1.68b187b9d2c61p+0,
+    0x1.698213a9d5053p+0,
+    0x1.6a4aa53aac449p+0,
+    0x1.6b0bae830c070p+0,
+    0x1.6bc59952bf3b1p+0,
+    0x1.6c78c7edeb195p+0,
+    0x1.6d2595b4f5943p+0,
+    0x1.6dcc57bb565fdp+0,
+    0x1.6e6d5d4f4d24bp+0,
+    0x1.6f08f07435fecp+0,
+    0x1.6f9f5650fd3efp+0,
+    0x1.7030cf9403197p+0,
+    0x1.70bd98cd96433p+0,
+    0x1.7145eac2088a4p+0,
+    0x1.71c9fab4414b2p+0,
+    0x1.7249faa996a21p+0,
 };
 
 // 1/n! for the polynomials.
@@ -187,10 +244,14 @@ constexpr double kInvFactorial[] = {
     1.5619206968586225e-16,
 };
 
-// Nearest integer of a value well inside the int range, without a library call.
-int nearest(double value)
+// The nearest integer to a value well inside the int range, as a double and as an int, with no
+// conversion instruction on the way: adding 1.5 * 2^52 leaves it in the low bits.
+double roundNearest(double value, int &integer)
 {
-    return static_cast<int>(value + (value < 0 ? -0.5 : 0.5));
+    constexpr double kShifter = 0x1.8p52;
+    const double shifted = value + kShifter;
+    integer = static_cast<std::int32_t>(std::bit_cast<std::uint64_t>(shifted) & 0xffff'ffffULL);
+    return shifted - kShifter;
 }
 
 // The reduced argument as an unevaluated sum hi + lo, |lo| within half a unit of hi's last place:
@@ -204,10 +265,11 @@ struct Reduced {
 // x = k pi/2 + r with |r| <= pi/4.
 Reduced reduce(double x)
 {
-    const int k = nearest(x * kTwoOverPi);
-    const double a = x - k * kPiOver2Hi; // exact
-    const double mid = k * kPiOver2Mid;  // exact
-    const double lo = k * kPiOver2Lo;
+    int k;
+    const double kd = roundNearest(x * kTwoOverPi, k);
+    const double a = x - kd * kPiOver2Hi; // exact
+    const double mid = kd * kPiOver2Mid;  // exact
+    const double lo = kd * kPiOver2Lo;
     // Each subtraction keeps what it rounded off: the first whatever the sizes, the second
     // because |t| >= |lo|.
     const double t = a - mid;
@@ -254,6 +316,8 @@ double Sin(double x)
 {
     if (std::fabs(x) < 0x1p-27) // sin x rounds to x here, and -0 stays -0
         return x;
+    if (std::fabs(x) <= kPiOver4)
+        return sinKernel({x, 0.0, 0});
     if (!(std::fabs(x) < kReducibleTrig))
         return std::sin(x);
     const Reduced r = reduce(x);
@@ -271,6 +335,8 @@ double Sin(double x)
 
 double Cos(double x)
 {
+    if (std::fabs(x) <= kPiOver4)
+        return cosKernel({x, 0.0, 0});
     if (!(std::fabs(x) < kReducibleTrig))
         return std::cos(x);
     const Reduced r = reduce(x);
@@ -291,12 +357,12 @@ double Atan(double x)
     if (x != x)
         return x;
     const double a = std::fabs(x);
-    // atan a = pi/2 - atan(1/a) above 1; then atan a = atan c + atan t with c the nearest eighth
+    // atan a = pi/2 - atan(1/a) above 8; then atan a = atan c + atan t with c the nearest eighth
     // and t = (a - c) / (1 + a c), |t| <= 1/16.
-    const bool inverted = a > 1.0;
+    const bool inverted = a > 8.0;
     const double b = inverted ? 1.0 / a : a;
-    const int eighths = nearest(b * 8.0);
-    const double c = eighths / 8.0;
+    int eighths;
+    const double c = roundNearest(b * 8.0, eighths) * 0.125;
     const double t = (b - c) / (1.0 + b * c);
     const double s = t * t;
     const double s2 = s * s;
@@ -315,8 +381,9 @@ double Exp(double x)
     if (!(x > -708.0 && x < 709.0))
         return std::exp(x);
     // exp x = 2^m 2^(j/32) exp r.
-    const int k = nearest(x * kThirtyTwoOverLn2);
-    const double r = (x - k * kLn2Over32Hi) - k * kLn2Over32Lo;
+    int k;
+    const double kd = roundNearest(x * kThirtyTwoOverLn2, k);
+    const double r = (x - kd * kLn2Over32Hi) - kd * kLn2Over32Lo;
     const double r2 = r * r;
     // exp r - 1, to r^6/6!: the next term is below 2^-58 of the result.
     const double p =
