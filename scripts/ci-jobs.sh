@@ -144,11 +144,8 @@ else
         run asan
     ) &
     lane=$!
-    (
-        export CMAKE_BUILD_PARALLEL_LEVEL=1
-        run m32 && run emulation
-        run windows
-    )
+    CMAKE_BUILD_PARALLEL_LEVEL=1 run m32 && run emulation
+    CMAKE_BUILD_PARALLEL_LEVEL=1 run windows
     wait "$lane"
 fi
 

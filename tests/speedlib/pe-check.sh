@@ -19,14 +19,14 @@ exports)
     shift
     expected=$(printf '%s\n' "$@")
     actual=$(exports "$file")
-    echo "exports of $file:" $actual
+    echo "exports of $file: ${actual//$'\n'/ }"
     [[ $actual == "$expected" ]]
     ;;
 imports)
     status=0
     for file in "$@"; do
         dlls=$("$objdump" -p "$file" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort -u)
-        echo "imports of $file:" $dlls
+        echo "imports of $file: ${dlls//$'\n'/ }"
         for dll in $dlls; do
             case ${dll,,} in
             kernel32.dll | msvcrt.dll | user32.dll | advapi32.dll | ntdll.dll) ;;
