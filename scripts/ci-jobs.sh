@@ -55,6 +55,8 @@ job_windows() {
     # A private Wine prefix, and a server that stays up between programs: without it every test
     # waits seconds for the last one's server to go.
     export WINEPREFIX=$root/build-win64/wine WINEDEBUG=-all
+    # Two compilers at most when run alone; the lanes below choose for themselves.
+    export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-2}
     mkdir -p "$WINEPREFIX"
     wineserver -p && wineboot --init &&
         cmake -S /usr/src/googletest -B "$gtest/build" -G Ninja -DBUILD_GMOCK=OFF \
