@@ -53,7 +53,8 @@ job_emulation() {
 job_windows() {
     local gtest=$root/build-gtest-win64 toolchain=$root/cmake/x86_64-w64-mingw32.cmake
     # A private Wine prefix, and a server that stays up between programs: without it every test
-    # waits seconds for the last one's server to go.
+    # waits seconds for the last one's server to go. wineboot starts Wine's own background
+    # programs before CTest does, or they would inherit its output pipes and hold them open.
     export WINEPREFIX=$root/build-win64/wine WINEDEBUG=-all
     # Two compilers at most when run alone; the lanes below choose for themselves.
     export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-2}

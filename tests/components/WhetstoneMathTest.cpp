@@ -136,10 +136,9 @@ INSTANTIATE_TEST_SUITE_P(Values, WhetstoneMathKnown, testing::ValuesIn(kKnownCas
 TEST_P(WhetstoneMathKnown, IsTheExactValueOrItsNeighbour)
 {
     const KnownCase &c = GetParam();
-    const double result = c.function(c.x);
-    EXPECT_TRUE(result == c.exact || result == std::nextafter(c.exact, HUGE_VAL) ||
-                result == std::nextafter(c.exact, -HUGE_VAL))
-        << std::hexfloat << result << " instead of " << c.exact;
+    // Measured through a double parameter, so an x87 register's extra bits are rounded away.
+    EXPECT_LE(ulpsOff(c.function(c.x), c.exact), 1.0)
+        << std::hexfloat << c.function(c.x) << " instead of " << c.exact;
 }
 
 TEST(WhetstoneMath, EdgesOfTheDomain)
