@@ -10,7 +10,8 @@ struct FormatSettings {
     std::string DecimalSeparator = ".";
     std::string ThousandSeparator = ",";
 
-    // From the C library's current LC_NUMERIC; an empty grouping character falls back to ",".
+    // From the C library's current LC_NUMERIC (on Windows, from the user's locale settings, see
+    // FormatSettingsWin.h); an empty grouping character falls back to ",".
     static FormatSettings FromCLocale();
 };
 

@@ -1,3 +1,4 @@
+#include "RunProgram.h"
 #include "TempDir.h"
 #include "WithoutNotes.h"
 #include "cpugauge-version.h"
@@ -5,12 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <sys/wait.h>
-
 #include <clocale>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <regex>
 #include <string>
 
@@ -24,39 +21,30 @@ protected:
     void SetUp() override
     {
         fs::create_directories(dir_ / "bin");
-        fs::copy_file(CLI_PROGRAM, dir_ / "bin" / "cpugauge-cli");
+        fs::copy_file(CLI_PROGRAM, program_);
     }
 
-    // Runs the program from an unrelated folder; returns its exit status.
+    // Runs the program from an unrelated folder (the root); returns its exit status.
     int run(const std::string &arguments, const fs::path &workingDir = "/",
             const std::string &locale = "C")
     {
-        const std::string command = "cd '" + workingDir.string() + "' && LC_ALL=" + locale + " " +
-                                    CLI_EMULATOR + " '" + (dir_ / "bin" / "cpugauge-cli").string() +
-                                    "' " + arguments + " 2>'" + (dir_ / "stderr").string() + "'";
-        std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
-        out_.clear();
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe.get()))
-            out_ += buffer;
-        const int status = pclose(pipe.release());
-        std::unique_ptr<FILE, int (*)(FILE *)> err(std::fopen((dir_ / "stderr").c_str(), "r"),
-                                                   std::fclose);
-        err_.clear();
-        while (err && std::fgets(buffer, sizeof buffer, err.get()))
-            err_ += buffer;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        auto run = cpugauge::test::RunProgram(program_, arguments, workingDir, locale, CLI_EMULATOR,
+                                              dir_ / "stderr");
+        out_ = std::move(run.out);
+        err_ = std::move(run.err);
+        return run.status;
     }
 
     cpugauge::test::TempDir temp_{testing::UnitTest::GetInstance()->current_test_info()->name()};
     const fs::path &dir_ = temp_.path();
+    const fs::path program_ = dir_ / "bin" / fs::path(CLI_PROGRAM).filename();
     std::string out_;
     std::string err_;
 };
 
 TEST_F(CliProcessTest, FindsThePluginBesideItself)
 {
-    fs::copy_file(FIXTURE_GOOD, dir_ / "bin" / "CPU.dll");
+    fs::copy_file(FIXTURE_GOOD, program_.parent_path() / "CPU.dll");
     EXPECT_EQ(run("speed"), 0);
     EXPECT_EQ(cpugauge::test::WithoutNotes(out_), "CPU Speed ( NOT Mhz !): Now = 2.50\n");
 }
@@ -82,7 +70,7 @@ TEST_F(CliProcessTest, FormatsInTheUsersLocaleButJsonInC)
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
         GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
     std::setlocale(LC_ALL, "C");
-    fs::copy_file(FIXTURE_GOOD, dir_ / "bin" / "CPU.dll");
+    fs::copy_file(FIXTURE_GOOD, program_.parent_path() / "CPU.dll");
     EXPECT_EQ(run("speed whetstone", "/", "de_DE.UTF-8"), 0);
     EXPECT_TRUE(std::regex_match(cpugauge::test::WithoutNotes(out_),
                                  std::regex("CPU Speed \\( NOT Mhz !\\): Now = 2,50\n"
