@@ -2,9 +2,9 @@
 // what running the plug-in in its host process costs: one read of a plug-in whose Speed does no
 // work, through the host and loaded, called and released in this process.
 #include "CPU.h"
-#include "Cli.h"
 #include "SharedLibrary.h"
 #include "SpeedPlugin.h"
+#include "Statistics.h"
 
 #include <algorithm>
 #include <chrono>
@@ -33,7 +33,6 @@ double millisecondsSince(std::chrono::steady_clock::time_point start)
 
 int main()
 {
-    using cpugauge::Cli;
     namespace fs = std::filesystem;
     constexpr int kReads = 21;
 
@@ -45,8 +44,8 @@ int main()
         index.push_back(speed.CallSpeed() * 0.01);
         readMs.push_back(millisecondsSince(start));
     }
-    const Cli::Summary indexSummary = Cli::Summarise(index);
-    const Cli::Summary readSummary = Cli::Summarise(readMs);
+    const cpugauge::Summary indexSummary = cpugauge::Summarise(index);
+    const cpugauge::Summary readSummary = cpugauge::Summarise(readMs);
     std::printf("speed index: %d reads, median %.2f, spread %.1f %%, interquartile %.1f %%\n",
                 kReads, indexSummary.median, indexSummary.spreadPercent,
                 interquartilePercent(index));
@@ -74,8 +73,8 @@ int main()
         library.Close();
         inProcessUs.push_back(millisecondsSince(start) * 1000);
     }
-    const double hosted = Cli::Summarise(hostedUs).median;
-    const double inProcess = Cli::Summarise(inProcessUs).median;
+    const double hosted = cpugauge::Summarise(hostedUs).median;
+    const double inProcess = cpugauge::Summarise(inProcessUs).median;
     std::printf("one read of a plug-in that does no work (median of %d, alternating):\n", kCalls);
     std::printf("  in its host process: %.0f us\n", hosted);
     std::printf("  in this process:     %.0f us\n", inProcess);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CliOptions.h"
+#include "ConditionsProbe.h"
 #include "FormatSettings.h"
 
 #include <filesystem>
@@ -9,24 +10,21 @@
 
 namespace cpugauge {
 
-// The console companion: runs the measurements and reports them as text or JSON.
+// The console companion: runs the measurements through the measuring layer and shows its results
+// as text or JSON.
 class Cli {
 public:
     // textSettings: the user's separators for the text report (JSON always uses the C locale's).
-    Cli(FormatSettings textSettings, std::vector<std::filesystem::path> pluginDirs);
+    Cli(FormatSettings textSettings, std::vector<std::filesystem::path> pluginDirs,
+        ConditionsProbe probe = ConditionsProbe());
 
     // Returns the exit status: 0, or 1 when a measurement failed.
     int Run(const CliOptions &options, std::ostream &out, std::ostream &err) const;
 
-    struct Summary {
-        double median;
-        double spreadPercent; // (max - min) / median
-    };
-    static Summary Summarise(std::vector<double> samples);
-
 private:
     FormatSettings textSettings_;
     std::vector<std::filesystem::path> pluginDirs_;
+    ConditionsProbe probe_;
 };
 
 } // namespace cpugauge

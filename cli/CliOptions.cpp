@@ -81,24 +81,29 @@ int parseRepeat(const std::string &text)
 CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
 {
     CliOptions options;
+    bool endOfOptions = false; // after "--" every argument is a name
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string &argument = arguments[i];
+        const auto is = [&](const char *option) { return !endOfOptions && argument == option; };
         Measurement measurement;
-        if (argument == "--help" || argument == "-h") {
+        if (is("--")) {
+            endOfOptions = true;
+            continue;
+        } else if (is("--help") || is("-h")) {
             options.help = true;
             continue;
-        } else if (argument == "--version") {
+        } else if (is("--version")) {
             options.version = true;
             continue;
-        } else if (argument == "--json") {
+        } else if (is("--json")) {
             options.json = true;
             continue;
-        } else if (argument == "--repeat") {
+        } else if (is("--repeat")) {
             if (++i == arguments.size())
                 throw std::invalid_argument("--repeat needs a number");
             options.repeat = parseRepeat(arguments[i]);
             continue;
-        } else if (argument.starts_with("--repeat=")) {
+        } else if (!endOfOptions && argument.starts_with("--repeat=")) {
             options.repeat = parseRepeat(argument.substr(9));
             continue;
         } else if (argument == "cpu") {
@@ -121,7 +126,7 @@ CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
 
 const char *CliOptions::Usage()
 {
-    return "Usage: cpugauge-cli [cpu] [speed] [whetstone] [--json] [--repeat N]\n"
+    return "Usage: cpugauge-cli [--json] [--repeat N] [--] [cpu] [speed] [whetstone]\n"
            "       cpugauge-cli --help | --version\n"
            "\n"
            "Measures this machine: the processor generation (cpu), a relative speed index that\n"
@@ -132,6 +137,7 @@ const char *CliOptions::Usage()
            "  --repeat N   measure N times (1 to 1000) and report the median and the spread\n"
            "  --help       this text\n"
            "  --version    the program's version\n"
+           "  --           the end of the options: what follows are names\n"
            "\n"
            "Exit status: 0 when every measurement succeeded, 1 when one failed (its message goes\n"
            "to standard error, the others are still reported) or the output could not be\n"

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "Measurement.h"
+
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace cpugauge {
-
-enum class Measurement { Cpu, Speed, Whetstone };
 
 // What the command line asked for.
 struct CliOptions {

@@ -2,6 +2,7 @@
 #include "Cli.h"
 #include "CliOptions.h"
 #include "StdoutWriter.h"
+#include "cpugauge-version.h"
 
 #include <clocale>
 #include <iostream>

@@ -1,7 +1,7 @@
 #include "CPU.h"
 
 #include "Exception.h"
-#include "Format.h"
+#include "Measurement.h"
 
 #include "PluginTrust.h"
 #include "ProgramDirectory.h"
@@ -100,7 +100,7 @@ std::uint16_t TCPU_Speed::CallSpeed() const
 std::string TCPU_Speed::GetSpeed() const
 {
     const unsigned value = CallSpeed();
-    return "Now = " + FormatFloat("#,###.#0", value * 0.01, settings_);
+    return SpeedText(value, settings_);
 }
 
 } // namespace cpugauge

@@ -11,11 +11,11 @@ namespace {
 // One asm block from the first push to the restoring pop: while the alignment-check flag may be
 // set, no compiler-generated code runs. The stack pointer is saved, moved below the red zone
 // (x86-64) and aligned, so the pushes themselves are never misaligned.
-void toggleFlags(unsigned long &acChanged, unsigned long &idChanged)
+void toggleFlags(std::uintptr_t &acChanged, std::uintptr_t &idChanged)
 {
-    unsigned long savedSp;
-    unsigned long flags;
-    unsigned long before;
+    std::uintptr_t savedSp;
+    std::uintptr_t flags;
+    std::uintptr_t before;
     // clang-format off
     asm volatile("mov " CPUGAUGE_SP ", %[savedSp]\n\t"
                  CPUGAUGE_SKIP_RED_ZONE
@@ -57,7 +57,7 @@ unsigned cpuidLeaf1Eax()
     unsigned eax = 1;
     unsigned ecx = 0;
     unsigned edx;
-    unsigned long ebx;
+    std::uintptr_t ebx;
     // EBX may be the PIC register in 32-bit code: park it in another register around CPUID.
     asm volatile("mov " CPUGAUGE_BX ", %[ebx]\n\t"
                  "cpuid\n\t"
@@ -70,8 +70,8 @@ unsigned cpuidLeaf1Eax()
 
 CpuProbe ProbeCPU()
 {
-    unsigned long acChanged;
-    unsigned long idChanged;
+    std::uintptr_t acChanged;
+    std::uintptr_t idChanged;
     toggleFlags(acChanged, idChanged);
     CpuProbe probe{acChanged != 0, idChanged != 0, 0};
     if (probe.alignmentCheckToggles && probe.idToggles)

@@ -14,8 +14,9 @@ struct FormatSettings {
     // "\3" groups in threes; "\3\2" is the Indian 12,34,567.
     std::string Grouping = "\3";
 
-    // From the C library's current LC_NUMERIC; an empty grouping character falls back to ",",
-    // a locale without grouping to threes.
+    // From the C library's current LC_NUMERIC (on Windows, from the user's locale settings, see
+    // FormatSettingsWin.h); an empty grouping character falls back to ",", a locale without
+    // grouping to threes.
     static FormatSettings FromCLocale();
 };
 

@@ -12,3 +12,11 @@ inline constexpr const char *kSymbol = "Speed";
 using Function = std::uint16_t (*)();
 
 } // namespace cpugauge::SpeedPlugin
+
+// Marks a plug-in's entry point as its one export (a Windows DLL without any marked export would
+// export every symbol, the static runtime's included).
+#if defined(_WIN32)
+#define CPUGAUGE_PLUGIN_EXPORT __declspec(dllexport)
+#else
+#define CPUGAUGE_PLUGIN_EXPORT __attribute__((visibility("default")))
+#endif

@@ -1,9 +1,9 @@
 #include "Whetston.h"
 
 #include "EZeroDivide.h"
+#include "WhetstoneMath.h"
 
 #include <chrono>
-#include <cmath>
 
 namespace cpugauge {
 
@@ -20,6 +20,7 @@ double WhetResult;
 } // namespace Whetston
 
 using namespace Whetston;
+using namespace WhetstoneMath;
 
 namespace {
 
@@ -173,10 +174,8 @@ void TWHETSTONE::Module7()
     Store(X, 0.5);
     Store(Y, 0.5);
     for (std::int32_t i = 0; i < N7; ++i) {
-        Store(X, T * std::atan(T2 * std::sin(X) * std::cos(Opaque(X)) /
-                               (std::cos(X + Y) + std::cos(X - Y) - 1.0)));
-        Store(Y, T * std::atan(T2 * std::sin(Y) * std::cos(Opaque(Y)) /
-                               (std::cos(X + Y) + std::cos(X - Y) - 1.0)));
+        Store(X, T * Atan(T2 * Sin(X) * Cos(Opaque(X)) / (Cos(X + Y) + Cos(X - Y) - 1.0)));
+        Store(Y, T * Atan(T2 * Sin(Y) * Cos(Opaque(Y)) / (Cos(X + Y) + Cos(X - Y) - 1.0)));
     }
 }
 
@@ -221,7 +220,7 @@ void TWHETSTONE::Module11()
 {
     Store(X, 0.75);
     for (std::int32_t i = 0; i < N11; ++i) {
-        Store(X, std::sqrt(std::exp(std::log(X) / T1)));
+        Store(X, Sqrt(Exp(Log(X) / T1)));
     }
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # shellcheck disable=SC2317 # the job_ functions are called by name
 # The builds that prove more than the native one: a 32-bit build (m32), an AddressSanitizer and
-# UndefinedBehaviorSanitizer build (asan), a memory check of the console companion (valgrind)
-# and other processor models under QEMU (emulation). Needs build/ from scripts/build.sh.
+# UndefinedBehaviorSanitizer build (asan), a memory check of the console companion (valgrind),
+# other processor models under QEMU (emulation) and the Windows builds, tested under Wine
+# (windows). Needs build/ from scripts/build.sh, except the windows job.
 #   scripts/ci-jobs.sh            all jobs, two lanes side by side
 #   scripts/ci-jobs.sh m32 asan   just those, one after the other
 # Prints "job NAME: N s, passed|failed" for each and fails when any job failed; full logs are in
@@ -25,7 +26,7 @@ job_m32() {
             -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCPUGAUGE_WERROR=ON -DCPUGAUGE_BUILD_UI=OFF \
             -DCPUGAUGE_BUILD_BENCH=OFF -DGTest_DIR="$gtest/install/lib/cmake/GTest" &&
         cmake --build build-m32 &&
-        ctest --test-dir build-m32 --output-on-failure -j2 -LE emulation
+        ctest --test-dir build-m32 --output-on-failure -j2 -LE 'emulation|load'
 }
 
 job_asan() {
@@ -33,7 +34,7 @@ job_asan() {
         -DCPUGAUGE_SANITIZE=address,undefined -DCPUGAUGE_BUILD_BENCH=OFF &&
         cmake --build build-asan &&
         ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-            ctest --test-dir build-asan --output-on-failure -j2
+            ctest --test-dir build-asan --output-on-failure -j2 -LE load
 }
 
 job_valgrind() {
@@ -44,6 +45,56 @@ job_valgrind() {
 job_emulation() {
     ctest --test-dir build --output-on-failure -L emulation &&
         ctest --test-dir build-m32 --output-on-failure -L emulation
+}
+
+# The core, CPU.dll and cpugauge-cli for 64-bit Windows with their tests under Wine, the archive
+# a user would download, and a build-only 32-bit variant (no 32-bit program runs on a kernel
+# without 32-bit support, Wine's included).
+job_windows() {
+    local gtest=$root/build-gtest-win64 toolchain=$root/cmake/x86_64-w64-mingw32.cmake
+    # A private Wine prefix, and a server that stays up between programs: without it every test
+    # waits seconds for the last one's server to go. wineboot starts Wine's own background
+    # programs before CTest does, or they would inherit its output pipes and hold them open.
+    export WINEPREFIX=$root/build-win64/wine WINEDEBUG=-all
+    # Two compilers at most when run alone; the lanes below choose for themselves.
+    export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-2}
+    mkdir -p "$WINEPREFIX"
+    wineserver -p && wineboot --init &&
+        cmake -S /usr/src/googletest -B "$gtest/build" -G Ninja -DBUILD_GMOCK=OFF \
+            -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+            -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX="$gtest/install" &&
+        cmake --build "$gtest/build" &&
+        cmake --install "$gtest/build" >/dev/null &&
+        cmake -S . -B build-win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+            -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCPUGAUGE_WERROR=ON -DCPUGAUGE_BUILD_UI=OFF \
+            -DCPUGAUGE_BUILD_BENCH=OFF -DGTest_DIR="$gtest/install/lib/cmake/GTest" &&
+        cmake --build build-win64 &&
+        ctest --test-dir build-win64 --output-on-failure -j2 &&
+        windows_archive_check &&
+        cmake -S . -B build-win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-w64-mingw32.cmake" \
+            -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCPUGAUGE_WERROR=ON -DCPUGAUGE_BUILD_UI=OFF \
+            -DCPUGAUGE_BUILD_TESTS=OFF -DCPUGAUGE_BUILD_BENCH=OFF &&
+        cmake --build build-win32 &&
+        bash tests/speedlib/pe-check.sh i686-w64-mingw32-objdump exports \
+            build-win32/lib/cpugauge/CPU.dll Speed &&
+        bash tests/speedlib/pe-check.sh i686-w64-mingw32-objdump imports \
+            build-win32/lib/cpugauge/CPU.dll build-win32/bin/cpugauge-cli.exe
+    local status=$?
+    wineserver -k
+    return "$status"
+}
+
+# The zip as a user unpacks it: the program, run from another folder, finds CPU.dll in it.
+windows_archive_check() {
+    local unpacked=$root/build-win64/unpacked
+    rm -rf "$unpacked" && mkdir -p "$unpacked" &&
+        (cd build-win64 && cpack -G ZIP >/dev/null) &&
+        (cd "$unpacked" && cmake -E tar xf "$root"/build-win64/cpugauge-cli-*-win64.zip) &&
+        echo "archive:" && (cd "$unpacked" && find . -type f | sort) &&
+        (cd /tmp && wine "$unpacked"/cpugauge-cli-*-win64/bin/cpugauge-cli.exe --json) \
+            >"$unpacked/report.json" &&
+        cat "$unpacked/report.json" &&
+        grep -q '"speed": {"raw": [1-9]' "$unpacked/report.json"
 }
 
 # Runs one job with its output in build-ci/NAME.log and its outcome in build-ci/NAME.result.
@@ -86,9 +137,10 @@ if ((${#jobs[@]})); then
         run "$name"
     done
 else
-    jobs=(valgrind asan m32 emulation)
+    jobs=(valgrind asan m32 emulation windows)
     # Two lanes for two cores; emulation needs the 32-bit build. The sanitizer build is the
-    # larger one (it has the window too), so it compiles two at a time, the 32-bit one one.
+    # larger one (it has the window too), so it compiles two at a time, the 32-bit and Windows
+    # ones one.
     (
         export CMAKE_BUILD_PARALLEL_LEVEL=2
         run valgrind
@@ -96,6 +148,7 @@ else
     ) &
     lane=$!
     CMAKE_BUILD_PARALLEL_LEVEL=1 run m32 && run emulation
+    CMAKE_BUILD_PARALLEL_LEVEL=1 run windows
     wait "$lane"
 fi
 

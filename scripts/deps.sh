@@ -6,7 +6,9 @@ set -euo pipefail
 # What building and running needs.
 packages=(
     cmake ninja-build g++ make pkg-config libgtest-dev python3
-    qt6-base-dev fonts-urw-base35
+    nlohmann-json3-dev qt6-base-dev fonts-urw-base35
+    # the window in a Wayland session
+    qt6-wayland
 )
 # What the tests need besides (scripts/deps.sh test).
 if [[ ${1:-} == test ]]; then
@@ -16,8 +18,16 @@ if [[ ${1:-} == test ]]; then
         g++-multilib googletest qemu-user
         # the window in an X session, as a person and a screen reader see it
         xvfb openbox xdotool x11-utils imagemagick dbus at-spi2-core python3-pyatspi
+        # ... and in a Wayland session (weston's headless backend)
+        weston
+        # the sans-serif fonts the form falls back to when its own is missing
+        fonts-dejavu-core fonts-liberation2 fonts-noto-core
+        # the manual page's check and the bash completion's install folder
+        groff-base bash-completion
         # desktop integration and the Debian package
         desktop-file-utils appstream dpkg-dev file
+        # the Windows builds, and Wine to test the 64-bit one
+        g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64
     )
 fi
 

@@ -31,7 +31,7 @@ void referenceLoop()
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) std::uint16_t Speed(void)
+extern "C" CPUGAUGE_PLUGIN_EXPORT std::uint16_t Speed(void)
 {
     // Let the core leave its idle clock before anything is timed.
     const auto warmUpEnd = Clock::now() + kWarmUp;

@@ -1,8 +1,10 @@
 #include "Application.h"
 
 #include "Exception.h"
+#include "cpugauge-version.h"
 
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QIcon>
 #include <QMessageBox>
 
@@ -12,6 +14,22 @@
 #include <cstring>
 
 namespace cpugauge {
+
+namespace {
+// Where the toolkit draws the window frame itself (Qt on Wayland), a box only as wide as its
+// message cuts its caption between the frame's icon and its three buttons, the title centred.
+constexpr int kClientFrameIconAndButtons = 160;
+
+void MakeRoomForCaption(QMessageBox &box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    const int width =
+        box.fontMetrics().horizontalAdvance(box.windowTitle()) + kClientFrameIconAndButtons;
+    grid->addItem(new QSpacerItem(width, 0), grid->rowCount(), 0, 1, grid->columnCount());
+}
+} // namespace
 
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv), formatSettings_(FormatSettingsFrom(QLocale::system()))
@@ -153,6 +171,7 @@ void TApplication::ShowError(const QString &message, const QString &details)
     // The reason (the loader's, a signal's) behind "Show Details...", the text itself unchanged.
     if (!details.isEmpty())
         box.setDetailedText(details);
+    MakeRoomForCaption(box);
     box.exec();
 }
 

@@ -3,17 +3,20 @@
 #include "Application.h"
 #include "CPU.h"
 #include "CPU32.h"
-#include "Format.h"
+#include "FitToText.h"
+#include "Measurer.h"
 #include "Whetston.h"
 #include "ui_PlusStyleForm.h"
 
-#include <QMouseEvent>
+#include <QKeyEvent>
 
 namespace cpugauge {
 
 namespace {
 // uic applies a top-level form's designed size but not its position.
 constexpr QPoint kDesignedPosition(200, 108);
+// Where a wider font widens the form, this much stays right of the last text.
+constexpr int kRightMargin = 8;
 
 FormatSettings UserFormatSettings()
 {
@@ -25,7 +28,8 @@ FormatSettings UserFormatSettings()
 TPlusStyleForm::TPlusStyleForm(QWidget *parent)
     : TPlusForm(parent), ui(std::make_unique<Ui::PlusStyleForm>()),
       FComponents(std::make_unique<TComponent>()), FCPU_Speed(new TCPU_Speed(FComponents.get())),
-      FCPU32(new TCPU32(FComponents.get())), FWHETSTONE(new TWHETSTONE(FComponents.get()))
+      FCPU32(new TCPU32(FComponents.get())), FWHETSTONE(new TWHETSTONE(FComponents.get())),
+      FMeasurer(std::make_unique<Measurer>(*FCPU32, *FCPU_Speed, *FWHETSTONE))
 {
     ui->setupUi(this);
     move(kDesignedPosition);
@@ -34,42 +38,65 @@ TPlusStyleForm::TPlusStyleForm(QWidget *parent)
     // Labels take the width of their text, as the designed ones did.
     for (auto *label : findChildren<QLabel *>())
         label->adjustSize();
+    FitToText(this, kRightMargin);
 
     connect(ui->Button1, &QPushButton::clicked, this, Guarded(this, &TPlusStyleForm::Button1Click));
     connect(ui->Button2, &QPushButton::clicked, this, Guarded(this, &TPlusStyleForm::Button2Click));
     connect(ui->Button3, &QPushButton::clicked, this, Guarded(this, &TPlusStyleForm::Button3Click));
-    ui->Button3->installEventFilter(this);
+    for (auto *button : {ui->Button1, ui->Button2, ui->Button3})
+        button->installEventFilter(this);
 }
 
 TPlusStyleForm::~TPlusStyleForm() = default;
 
 bool TPlusStyleForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->Button3 && event->type() == QEvent::MouseButtonPress)
+    const auto type = event->type();
+    // The second press of a double-click comes as a double-click event.
+    if (watched == ui->Button3 &&
+        (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick))
         TApplication::Guard([this] { Button3MouseDown(); });
+    // Qt's push buttons click on Enter only in dialogs; a keyboard click is Space or Enter.
+    if (type == QEvent::KeyPress) {
+        auto *button = qobject_cast<QPushButton *>(watched);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            if (!key->isAutoRepeat())
+                button->click();
+            return true;
+        }
+    }
     return TPlusForm::eventFilter(watched, event);
 }
 
 void TPlusStyleForm::Button1Click()
 {
-    ui->Label1->setText(QString::fromStdString(FCPU32->GetCPU()));
-    ui->Label1->adjustSize();
+    ShowResult(ui->Label1, FMeasurer->Run(Measurement::Cpu, UserFormatSettings()));
 }
 
 void TPlusStyleForm::Button2Click()
 {
-    FCPU_Speed->SetFormatSettings(UserFormatSettings());
-    ui->Label2->setText(QString::fromStdString(FCPU_Speed->GetSpeed()));
-    ui->Label2->adjustSize();
+    ShowResult(ui->Label2, FMeasurer->Run(Measurement::Speed, UserFormatSettings()));
 }
 
 void TPlusStyleForm::Button3Click()
 {
-    const double rate = FWHETSTONE->Whetstones();
-    const auto text = FormatFloat("#,###,###.#0", rate, UserFormatSettings());
-    ui->Label3->setText(QString::fromStdString(text));
-    ui->Label3->adjustSize();
+    ShowResult(ui->Label3, FMeasurer->Run(Measurement::Whetstone, UserFormatSettings()));
     ui->Button3->setText(QStringLiteral("Whetstones Index"));
+}
+
+void TPlusStyleForm::ShowResult(QLabel *label, const MeasurementResult &result)
+{
+    auto &readings = FReadings.at(static_cast<std::size_t>(result.measurement));
+    readings.insert(readings.end(), result.samples.begin(), result.samples.end());
+    QStringList details;
+    for (const std::string &line : DescribeResult(result, readings, UserFormatSettings()))
+        details.append(QString::fromStdString(line));
+
+    label->setText(QString::fromStdString(result.text));
+    label->adjustSize();
+    label->setToolTip(details.join(QLatin1Char('\n')));
+    label->setAccessibleDescription(label->toolTip());
 }
 
 // The run that follows blocks the event loop, so the caption is painted now.

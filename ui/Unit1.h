@@ -1,8 +1,13 @@
 #pragma once
 
+#include "Measurement.h"
 #include "Plus.h"
 
+#include <array>
 #include <memory>
+#include <vector>
+
+class QLabel;
 
 namespace Ui {
 class PlusStyleForm;
@@ -10,6 +15,7 @@ class PlusStyleForm;
 
 namespace cpugauge {
 
+class Measurer;
 class TComponent;
 class TCPU_Speed;
 class TCPU32;
@@ -37,6 +43,9 @@ private:
     void Button2Click();
     void Button3Click();
     void Button3MouseDown();
+    // Shows a result in its label: the figure as the text, how it was taken in the tooltip and
+    // the accessible description.
+    void ShowResult(QLabel *label, const MeasurementResult &result);
 
     std::unique_ptr<Ui::PlusStyleForm> ui;
     // Owns the three components, as the form owns its parts.
@@ -44,6 +53,9 @@ private:
     TCPU_Speed *FCPU_Speed;
     TCPU32 *FCPU32;
     TWHETSTONE *FWHETSTONE;
+    std::unique_ptr<Measurer> FMeasurer;
+    // Every reading of this session, per measurement, for their median and spread.
+    std::array<std::vector<double>, 3> FReadings;
 };
 
 } // namespace cpugauge

@@ -3,10 +3,10 @@
 #include "Application.h"
 
 #include <QAction>
-#include <QBitmap>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QUrl>
@@ -48,10 +48,13 @@ TUrlLabel::TUrlLabel(QWidget *parent)
 
 TUrlLabel::~TUrlLabel() = default;
 
+// ARGB images rather than 1-bit bitmaps, which Qt's Wayland plug-in cannot draw; the 2x image
+// keeps the hand as large as the other cursors on a high-density screen.
 QCursor TUrlLabel::HandCursor()
 {
-    return QCursor(QBitmap(QStringLiteral(":/cursors/hand.xbm")),
-                   QBitmap(QStringLiteral(":/cursors/hand-mask.xbm")), 5, 0);
+    const QIcon hand(QStringLiteral(":/cursors/hand.png")); // finds hand@2x.png beside it
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    return QCursor(hand.pixmap(QSize(32, 32), ratio), 5, 0);
 }
 
 QColor TUrlLabel::FontColor() const
@@ -71,11 +74,20 @@ void TUrlLabel::mousePressEvent(QMouseEvent *event)
     TApplication::Guard([&] {
         if (event->button() == Qt::LeftButton) {
             leftPressed_ = true;
+            clickArmed_ = true;
             FSavedColor = FontColor();
             SetFontColor(FActiveColor);
         }
     });
     QLabel::mousePressEvent(event);
+}
+
+// The second press of a double-click colours the label like any press, but its release does not
+// click again: a double-click opens the link once.
+void TUrlLabel::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    mousePressEvent(event);
+    clickArmed_ = false;
 }
 
 void TUrlLabel::mouseReleaseEvent(QMouseEvent *event)
@@ -85,7 +97,7 @@ void TUrlLabel::mouseReleaseEvent(QMouseEvent *event)
             return;
         leftPressed_ = false;
         SetFontColor(FSavedColor);
-        if (rect().contains(event->position().toPoint()))
+        if (clickArmed_ && rect().contains(event->position().toPoint()))
             Click();
     });
     QLabel::mouseReleaseEvent(event);

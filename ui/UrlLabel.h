@@ -29,7 +29,8 @@ public:
     QMenu *PopupMenu() const { return FPopupMenu; }
     QAction *CopyItem() const { return FCopyItem; }
 
-    // The HAND cursor from the resources: 32 x 32, monochrome, hot spot on the fingertip.
+    // The HAND cursor from the resources: 32 x 32 (64 x 64 pixels at 2x), black and white, hot spot
+    // on the fingertip.
     static QCursor HandCursor();
 
 Q_SIGNALS:
@@ -38,6 +39,7 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     virtual void Click();
 
 private:
@@ -51,6 +53,7 @@ private:
     QMenu *FPopupMenu;
     QAction *FCopyItem;
     bool leftPressed_ = false;
+    bool clickArmed_ = false;
 };
 
 } // namespace cpugauge

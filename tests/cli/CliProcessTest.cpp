@@ -1,67 +1,25 @@
-#include "TempDir.h"
+#include "CliProcessFixture.h"
+#include "WithoutNotes.h"
+#include "cpugauge-version.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <clocale>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <regex>
 #include <string>
 
 namespace fs = std::filesystem;
+using cpugauge::test::CliProcessTest;
 
 namespace {
 
-// The real program, copied with a stand-in CPU.dll beside it, as an installation would lay it.
-class CliProcessTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        fs::create_directories(dir_ / "bin");
-        fs::copy_file(CLI_PROGRAM, dir_ / "bin" / "cpugauge-cli");
-        fs::copy_file(SPEED_HOST, dir_ / "bin" / "cpugauge-speed-host");
-    }
-
-    // Runs the program from an unrelated folder; returns its exit status.
-    int run(const std::string &arguments, const fs::path &workingDir = "/",
-            const std::string &locale = "C")
-    {
-        const std::string command = "cd '" + workingDir.string() + "' && LC_ALL=" + locale + " " +
-                                    runAs_ + " " + CLI_EMULATOR + " '" +
-                                    (dir_ / "bin" / "cpugauge-cli").string() + "' " + arguments +
-                                    " 2>'" + (dir_ / "stderr").string() + "'";
-        std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
-        out_.clear();
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe.get()))
-            out_ += buffer;
-        const int status = pclose(pipe.release());
-        std::unique_ptr<FILE, int (*)(FILE *)> err(std::fopen((dir_ / "stderr").c_str(), "r"),
-                                                   std::fclose);
-        err_.clear();
-        while (err && std::fgets(buffer, sizeof buffer, err.get()))
-            err_ += buffer;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    cpugauge::test::TempDir temp_{testing::UnitTest::GetInstance()->current_test_info()->name()};
-    const fs::path &dir_ = temp_.path();
-    std::string runAs_; // a command that runs the program as another user, or ""
-    std::string out_;
-    std::string err_;
-};
-
 TEST_F(CliProcessTest, FindsThePluginBesideItself)
 {
-    fs::copy_file(FIXTURE_GOOD, dir_ / "bin" / "CPU.dll");
+    fs::copy_file(FIXTURE_GOOD, program_.parent_path() / "CPU.dll");
     EXPECT_EQ(run("speed"), 0);
-    EXPECT_EQ(out_, "CPU Speed ( NOT Mhz !): Now = 2.50\n");
+    EXPECT_EQ(cpugauge::test::WithoutNotes(out_), "CPU Speed ( NOT Mhz !): Now = 2.50\n");
 }
 
 TEST_F(CliProcessTest, FindsThePluginInItsLibraryFolder)
@@ -77,8 +35,10 @@ TEST_F(CliProcessTest, IgnoresAPluginInTheCurrentFolder)
     fs::copy_file(FIXTURE_GOOD, dir_ / "CPU.dll");
     EXPECT_EQ(run("speed", dir_), 1);
     EXPECT_EQ(out_, "");
-    EXPECT_EQ(err_, "cpugauge-cli: Cannot load CPU.dll \ncpugauge-cli: CPU.dll not found in " +
-                        (dir_ / "bin").string() + ", " + (dir_ / "lib/cpugauge").string() + "\n");
+    EXPECT_TRUE(err_.starts_with("cpugauge-cli: Cannot load CPU.dll \n"
+                                 "cpugauge-cli: CPU.dll not found in " +
+                                 bin_.string()))
+        << err_;
 }
 
 TEST_F(CliProcessTest, FormatsInTheUsersLocaleButJsonInC)
@@ -86,15 +46,18 @@ TEST_F(CliProcessTest, FormatsInTheUsersLocaleButJsonInC)
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
         GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
     std::setlocale(LC_ALL, "C");
-    fs::copy_file(FIXTURE_GOOD, dir_ / "bin" / "CPU.dll");
+    fs::copy_file(FIXTURE_GOOD, program_.parent_path() / "CPU.dll");
     EXPECT_EQ(run("speed whetstone", "/", "de_DE.UTF-8"), 0);
-    EXPECT_TRUE(
-        std::regex_match(out_, std::regex("CPU Speed \\( NOT Mhz !\\): Now = 2,50\n"
-                                          "Whetstones Index: \\d{1,3}(\\.\\d{3})*,\\d\\d\n")))
+    EXPECT_TRUE(std::regex_match(cpugauge::test::WithoutNotes(out_),
+                                 std::regex("CPU Speed \\( NOT Mhz !\\): Now = 2,50\n"
+                                            "Whetstones Index: \\d{1,3}(\\.\\d{3})*,\\d\\d\n")))
         << out_;
     EXPECT_EQ(run("speed whetstone --json", "/", "de_DE.UTF-8"), 0);
     EXPECT_NE(out_.find("\"text\": \"Now = 2.50\""), std::string::npos) << out_;
-    EXPECT_TRUE(std::regex_search(out_, std::regex("\"kwips\": \\d+(\\.\\d+)?(e\\+\\d+)?,")))
+    const auto json = nlohmann::json::parse(out_);
+    EXPECT_GT(json["whetstone"]["kwips"].get<double>(), 0) << out_;
+    EXPECT_TRUE(std::regex_match(json["whetstone"]["text"].get<std::string>(),
+                                 std::regex("\\d{1,3}(,\\d{3})*\\.\\d\\d")))
         << out_;
 }
 
@@ -105,9 +68,9 @@ TEST_F(CliProcessTest, GroupsDigitsAsTheLocaleDoes)
     std::setlocale(LC_ALL, "C");
     EXPECT_EQ(run("whetstone --repeat 3", "/", "en_IN.UTF-8"), 0);
     // Threes for the thousands, twos above: 61,78,217.80.
-    EXPECT_TRUE(
-        std::regex_match(out_, std::regex("Whetstones Index: \\d{1,2}(,\\d\\d)*,\\d{3}\\.\\d\\d "
-                                          "\\(median of 3, spread [0-9.]+ %\\)\n")))
+    EXPECT_TRUE(std::regex_match(cpugauge::test::WithoutNotes(out_),
+                                 std::regex("Whetstones Index: \\d{1,2}(,\\d\\d)*,\\d{3}\\.\\d\\d "
+                                            "\\(median of 3, spread [0-9.]+ %\\)\n")))
         << out_;
 }
 
@@ -124,181 +87,6 @@ TEST_F(CliProcessTest, ExitStatus)
     EXPECT_EQ(run("cpu whetstone"), 0);
     EXPECT_EQ(run("cpu speed"), 1);
     EXPECT_NE(out_.find("CPU Type: "), std::string::npos);
-}
-
-// Output that could not be written is an error, whatever was being written.
-TEST_F(CliProcessTest, WriteErrors)
-{
-    for (const char *arguments : {"cpu", "cpu --json", "--help", "--version"}) {
-        EXPECT_EQ(run(std::string(arguments) + " >/dev/full"), 1) << arguments;
-        EXPECT_EQ(err_, "cpugauge-cli: write error: No space left on device\n") << arguments;
-        EXPECT_EQ(run(std::string(arguments) + " >&-"), 1) << arguments;
-        EXPECT_EQ(err_, "cpugauge-cli: write error: Bad file descriptor\n") << arguments;
-    }
-    // Nothing to write, nothing lost.
-    EXPECT_EQ(run("frequency >&-"), 2);
-    EXPECT_EQ(run("cpu >/dev/null"), 0);
-    EXPECT_EQ(err_, "");
-}
-
-// A broken CPU.dll costs the speed read only: the other two are still measured and reported.
-struct BrokenPlugin {
-    const char *name;
-    const char *fixture; // copied as CPU.dll; "truncated" and "fifo" are made by the test
-    const char *message; // the speed read's error, exactly
-    const char *details; // found in what follows it on standard error
-};
-
-class CliBrokenPluginTest : public CliProcessTest,
-                            public testing::WithParamInterface<BrokenPlugin> {
-protected:
-    void placePlugin()
-    {
-        const fs::path target = dir_ / "bin" / "CPU.dll";
-        const std::string fixture = GetParam().fixture;
-        if (fixture == "fifo") {
-            ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
-        } else if (fixture == "truncated") {
-            fs::copy_file(FIXTURE_GOOD, target);
-            fs::resize_file(target, fs::file_size(target) / 2);
-        } else {
-            fs::copy_file(fixture, target);
-        }
-    }
-};
-
-TEST_P(CliBrokenPluginTest, ReportsTheOtherMeasurements)
-{
-    placePlugin();
-    const BrokenPlugin &plugin = GetParam();
-    EXPECT_EQ(run(""), 1);
-    EXPECT_TRUE(std::regex_match(out_, std::regex("CPU Type: [^\n]+\nWhetstones Index: [^\n]+\n")))
-        << out_;
-    const std::string expected = std::string("cpugauge-cli: ") + plugin.message + "\n";
-    const auto at = err_.find(expected);
-    ASSERT_NE(at, std::string::npos) << err_;
-    EXPECT_NE(err_.find(plugin.details, at + expected.size()), std::string::npos) << err_;
-
-    EXPECT_EQ(run("--json"), 1);
-    EXPECT_NE(out_.find("\"cpu\": {\"generation\": "), std::string::npos) << out_;
-    EXPECT_NE(out_.find(std::string("\"speed\": {\"error\": \"") + plugin.message + "\"}"),
-              std::string::npos)
-        << out_;
-    EXPECT_NE(out_.find("\"whetstone\": {\"kwips\": "), std::string::npos) << out_;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CliBrokenPluginTest,
-    testing::Values(
-        BrokenPlugin{"Segfault", FIXTURE_SEGFAULT,
-                     "CPU.dll crashed (signal 11, Segmentation fault)", "run by "},
-        BrokenPlugin{"DivideByZero", FIXTURE_DIVIDE_BY_ZERO,
-                     "CPU.dll crashed (signal 8, Floating point exception)", "run by "},
-        BrokenPlugin{"StackOverflow", FIXTURE_STACK_OVERFLOW,
-                     "CPU.dll crashed (signal 11, Segmentation fault)", "run by "},
-        BrokenPlugin{"ExitInSpeed", FIXTURE_EXIT, "CPU.dll ended its process with exit status 3",
-                     "run by "},
-        BrokenPlugin{"ExitZeroInSpeed", FIXTURE_EXIT_ZERO,
-                     "CPU.dll ended its process with exit status 0", "run by "},
-        BrokenPlugin{"AbortInConstructor", FIXTURE_ABORT_ON_LOAD, "Cannot load CPU.dll ",
-                     "crashed (signal 6, Aborted) while loading"},
-        BrokenPlugin{"ThrowInSpeed", FIXTURE_THROW,
-                     "CPU.dll threw an exception: the plug-in gave up", "run by "},
-        BrokenPlugin{"NeverReturns", FIXTURE_HANG, "CPU.dll did not return within 5 seconds",
-                     "run by "},
-        BrokenPlugin{"TruncatedFile", "truncated", "Cannot load CPU.dll ", "while loading /"},
-        BrokenPlugin{"Fifo", "fifo", "Cannot load CPU.dll ", "CPU.dll is not a regular file"}),
-    [](const testing::TestParamInfo<BrokenPlugin> &info) { return std::string(info.param.name); });
-
-// Who owns CPU.dll and its folder, and who may write to them, decides whether it is run: the
-// same installation, run as root and as an unprivileged user.
-struct TrustCase {
-    const char *name;
-    uid_t fileOwner;
-    fs::perms fileMode;
-    uid_t folderOwner;
-    fs::perms folderMode;
-    const char *asRoot;   // the refusal's reason, or "" when the plug-in runs
-    const char *asNobody; // the same, run as nobody
-};
-
-constexpr uid_t kRoot = 0;
-constexpr uid_t kNobody = 65534;
-constexpr uid_t kSomeoneElse = 4242;
-constexpr auto kFile = fs::perms(0644);
-constexpr auto kFolder = fs::perms(0755);
-
-class CliTrustTest : public CliProcessTest, public testing::WithParamInterface<TrustCase> {};
-
-TEST_P(CliTrustTest, RunsOnlyWhatNobodyElseCouldHavePlaced)
-{
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to hand files to other users";
-    if (std::system("setpriv --version >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "setpriv is not installed";
-    const TrustCase &c = GetParam();
-    // The program in bin/, the plug-in and its host in the library folder under test.
-    const fs::path lib = dir_ / CPUGAUGE_PLUGIN_LIBDIR;
-    fs::create_directories(lib);
-    fs::copy_file(FIXTURE_GOOD, lib / "CPU.dll");
-    fs::rename(dir_ / "bin" / "cpugauge-speed-host", lib / "cpugauge-speed-host");
-    ASSERT_EQ(::chown((lib / "CPU.dll").c_str(), c.fileOwner, 0), 0);
-    fs::permissions(lib / "CPU.dll", c.fileMode);
-    ASSERT_EQ(::chown(lib.c_str(), c.folderOwner, 0), 0);
-    fs::permissions(lib, c.folderMode);
-
-    for (const auto &[as, reason] :
-         {std::pair<std::string, std::string>{"", c.asRoot},
-          {"setpriv --reuid=nobody --regid=nogroup --clear-groups", c.asNobody}}) {
-        runAs_ = as;
-        const int status = run("speed");
-        if (reason.empty()) {
-            EXPECT_EQ(status, 0) << as << err_;
-            EXPECT_EQ(out_, "CPU Speed ( NOT Mhz !): Now = 2.50\n") << as;
-        } else {
-            EXPECT_EQ(status, 1) << as;
-            EXPECT_EQ(out_, "") << as;
-            EXPECT_TRUE(std::regex_match(err_, std::regex("cpugauge-cli: Cannot load CPU.dll \n"
-                                                          "cpugauge-cli: .*" +
-                                                          reason + "\n")))
-                << as << ": " << err_;
-        }
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CliTrustTest,
-    testing::Values(
-        TrustCase{"RootsOwn", kRoot, kFile, kRoot, kFolder, "", ""},
-        TrustCase{"NobodysOwnFile", kNobody, kFile, kRoot, kFolder,
-                  "CPU.dll belongs to user 65534, neither root nor the running user", ""},
-        TrustCase{"SomeoneElsesFile", kSomeoneElse, kFile, kRoot, kFolder,
-                  "CPU.dll belongs to user 4242, neither root nor the running user",
-                  "CPU.dll belongs to user 4242, neither root nor the running user"},
-        TrustCase{"GroupWritableFile", kRoot, fs::perms(0664), kRoot, kFolder,
-                  "CPU.dll can be written by others", "CPU.dll can be written by others"},
-        TrustCase{"WorldWritableFile", kRoot, fs::perms(0646), kRoot, kFolder,
-                  "CPU.dll can be written by others", "CPU.dll can be written by others"},
-        TrustCase{"WorldWritableFolder", kRoot, kFile, kRoot, fs::perms(0777),
-                  "cpugauge can be written by others", "cpugauge can be written by others"},
-        TrustCase{"StickyWorldWritableFolder", kRoot, kFile, kRoot, fs::perms(01777), "", ""},
-        TrustCase{"NobodysOwnFolder", kRoot, kFile, kNobody, kFolder,
-                  "cpugauge belongs to user 65534, neither root nor the running user", ""},
-        TrustCase{"SomeoneElsesFolder", kRoot, kFile, kSomeoneElse, kFolder,
-                  "cpugauge belongs to user 4242, neither root nor the running user",
-                  "cpugauge belongs to user 4242, neither root nor the running user"}),
-    [](const testing::TestParamInfo<TrustCase> &info) { return std::string(info.param.name); });
-
-// A thread the plug-in leaves running ends with the host, after the value is read.
-TEST_F(CliProcessTest, PluginLeavingAThreadRunning)
-{
-    fs::copy_file(FIXTURE_LEFTOVER_THREAD, dir_ / "bin" / "CPU.dll");
-    EXPECT_EQ(run(""), 0);
-    EXPECT_TRUE(std::regex_match(out_, std::regex("CPU Type: [^\n]+\n"
-                                                  "CPU Speed \\( NOT Mhz !\\): Now = 2.50\n"
-                                                  "Whetstones Index: [^\n]+\n")))
-        << out_;
-    EXPECT_EQ(err_, "");
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "Cli.h"
 #include "CPU32.h"
 #include "TempDir.h"
+#include "WithoutNotes.h"
+#include "cpugauge-version.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <regex>
@@ -38,6 +41,16 @@ const ParseCase kParseCases[] = {
      1},
     {"JsonAndRepeat", {"--json", "speed", "--repeat", "7"}, {Measurement::Speed}, true, 7},
     {"RepeatWithEquals", {"--repeat=1000", "cpu"}, {Measurement::Cpu}, false, 1000},
+    {"NamesAfterEndOfOptions",
+     {"--json", "--", "speed", "cpu"},
+     {Measurement::Speed, Measurement::Cpu},
+     true,
+     1},
+    {"EndOfOptionsAlone",
+     {"--"},
+     {Measurement::Cpu, Measurement::Speed, Measurement::Whetstone},
+     false,
+     1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Valid, CliParseTest, testing::ValuesIn(kParseCases),
@@ -60,8 +73,10 @@ TEST(CliParse, RejectsWhatItDoesNotKnow)
                                                {"--repeat", "1001"},
                                                {"--repeat", "3x"},
                                                {"--repeat=-1"},
-                                               {"--jsn"}})
-        EXPECT_THROW(CliOptions::Parse(arguments), std::invalid_argument) << arguments.front();
+                                               {"--jsn"},
+                                               {"--", "--json"},
+                                               {"--", "--"}})
+        EXPECT_THROW(CliOptions::Parse(arguments), std::invalid_argument) << arguments.back();
 }
 
 // What the user typed comes back in the message, but never as terminal control.
@@ -88,20 +103,12 @@ TEST(CliParse, ShowsArgumentsEscaped)
     }
 }
 
-TEST(CliSummary, MedianAndSpread)
-{
-    EXPECT_EQ(Cli::Summarise({3, 1, 2}).median, 2);
-    EXPECT_EQ(Cli::Summarise({4, 1, 3, 2}).median, 2.5);
-    EXPECT_DOUBLE_EQ(Cli::Summarise({90, 100, 110}).spreadPercent, 20);
-    EXPECT_EQ(Cli::Summarise({5}).spreadPercent, 0);
-}
-
 class CliRunTest : public testing::Test {
 protected:
     void install(const char *fixture)
     {
         fs::copy_file(fixture, dir_ / "CPU.dll");
-        fs::copy_file(SPEED_HOST, dir_ / "cpugauge-speed-host");
+        fs::copy_file(SPEED_HOST, dir_ / fs::path(SPEED_HOST).filename());
     }
 
     int run(std::vector<std::string> arguments, cpugauge::FormatSettings settings = {})
@@ -127,38 +134,49 @@ TEST_F(CliRunTest, TextReportInTheUsersFormat)
                             "\n"
                             "CPU Speed \\( NOT Mhz !\\): Now = 2,50\n"
                             "Whetstones Index: \\d{1,3}(\\.\\d{3})*,\\d\\d\n");
-    EXPECT_TRUE(std::regex_match(out_.str(), report)) << out_.str();
+    EXPECT_TRUE(std::regex_match(cpugauge::test::WithoutNotes(out_.str()), report)) << out_.str();
     EXPECT_EQ(err_.str(), "");
 }
 
-TEST_F(CliRunTest, JsonReportUsesTheCLocale)
+TEST_F(CliRunTest, JsonReportUsesTheCLocaleAndCarriesTheConditions)
 {
     install(FIXTURE_GOOD);
     ASSERT_EQ(run({"--json", "speed", "cpu", "whetstone"}, {",", "."}), 0);
-    const std::string json = out_.str();
-    EXPECT_NE(json.find("\"version\": \"" CPUGAUGE_VERSION "\""), std::string::npos) << json;
-    EXPECT_NE(json.find("\"speed\": {\"raw\": 250, \"text\": \"Now = 2.50\"}"), std::string::npos)
-        << json;
+    const auto json = nlohmann::ordered_json::parse(out_.str());
+    std::vector<std::string> keys;
+    for (const auto &[key, value] : json.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"version", "speed", "cpu", "whetstone"}));
+    EXPECT_EQ(json["version"], CPUGAUGE_VERSION);
+    EXPECT_EQ(json["speed"]["raw"], 250);
+    EXPECT_EQ(json["speed"]["text"], "Now = 2.50");
     const int generation = cpugauge::TCPU32().Generation();
-    EXPECT_NE(json.find("\"cpu\": {\"generation\": " + std::to_string(generation) +
-                        ", \"text\": \"" + cpugauge::TCPU32::GenerationText(generation) + "\"}"),
-              std::string::npos)
-        << json;
-    EXPECT_TRUE(std::regex_search(
-        json, std::regex("\"whetstone\": \\{\"kwips\": [0-9.e+]+, \"elapsed_ms\": [0-9.e+]+\\}")))
-        << json;
-    EXPECT_LT(json.find("\"speed\""), json.find("\"cpu\""));
+    EXPECT_EQ(json["cpu"]["generation"], generation);
+    EXPECT_EQ(json["cpu"]["text"], cpugauge::TCPU32::GenerationText(generation));
+    const auto &whetstone = json["whetstone"];
+    EXPECT_GT(whetstone["kwips"].get<double>(), 0);
+    EXPECT_TRUE(std::regex_match(whetstone["text"].get<std::string>(),
+                                 std::regex("\\d{1,3}(,\\d{3})*\\.\\d\\d")))
+        << whetstone;
+    EXPECT_GT(whetstone["elapsed_ms"].get<double>(), 0);
+    for (const char *key : {"cpu", "speed", "whetstone"}) {
+        const auto &conditions = json[key]["conditions"];
+        ASSERT_TRUE(conditions.is_object()) << key;
+        EXPECT_TRUE(conditions["doubts"].is_array()) << key;
+        EXPECT_TRUE(conditions.contains("own_cpu_percent")) << key;
+    }
 }
 
 TEST_F(CliRunTest, RepeatReportsMedianAndSpread)
 {
     install(FIXTURE_GOOD);
     ASSERT_EQ(run({"speed", "--repeat", "3"}), 0);
-    EXPECT_EQ(out_.str(), "CPU Speed ( NOT Mhz !): Now = 2.50 (median of 3, spread 0.0 %)\n");
+    EXPECT_EQ(cpugauge::test::WithoutNotes(out_.str()),
+              "CPU Speed ( NOT Mhz !): Now = 2.50 (median of 3, spread 0.0 %)\n");
     ASSERT_EQ(run({"speed", "--repeat", "3", "--json"}), 0);
-    EXPECT_NE(out_.str().find("\"samples\": [250, 250, 250], \"spread_percent\": 0"),
-              std::string::npos)
-        << out_.str();
+    const auto json = nlohmann::json::parse(out_.str());
+    EXPECT_EQ(json["speed"]["samples"], nlohmann::json({250, 250, 250})) << out_.str();
+    EXPECT_EQ(json["speed"]["spread_percent"], 0);
 }
 
 TEST_F(CliRunTest, FailedMeasurementIsReportedAndTheOthersStillRun)
@@ -167,18 +185,19 @@ TEST_F(CliRunTest, FailedMeasurementIsReportedAndTheOthersStillRun)
     EXPECT_EQ(err_.str(),
               "cpugauge-cli: Cannot load CPU.dll \ncpugauge-cli: CPU.dll not found in " +
                   dir_.string() + "\n");
-    EXPECT_EQ(out_.str(), "CPU Type: " + cpugauge::TCPU32().GetCPU() + "\n");
+    EXPECT_EQ(cpugauge::test::WithoutNotes(out_.str()),
+              "CPU Type: " + cpugauge::TCPU32().GetCPU() + "\n");
 
     install(FIXTURE_MISSING);
-    ASSERT_EQ(run({"speed", "--json"}), 1);
+    ASSERT_EQ(run({"speed", "cpu", "--json"}), 1);
     // The loader's reason follows the message.
-    EXPECT_TRUE(std::regex_match(err_.str(),
-                                 std::regex("cpugauge-cli: Cannot get address of SPEED\n"
-                                            "cpugauge-cli: .*CPU.dll: undefined symbol: Speed\n")))
+    EXPECT_TRUE(
+        std::regex_match(err_.str(), std::regex("cpugauge-cli: Cannot get address of SPEED\n"
+                                                "cpugauge-cli: .+\n")))
         << err_.str();
-    EXPECT_NE(out_.str().find("\"speed\": {\"error\": \"Cannot get address of SPEED\"}"),
-              std::string::npos)
-        << out_.str();
+    const auto json = nlohmann::json::parse(out_.str());
+    EXPECT_EQ(json["speed"], nlohmann::json({{"error", "Cannot get address of SPEED"}}));
+    EXPECT_EQ(json["cpu"]["text"], cpugauge::TCPU32().GetCPU());
 }
 
 // Not only the program's own errors: any std::exception costs one measurement, not the run.
@@ -190,8 +209,8 @@ TEST_F(CliRunTest, AnyStandardExceptionIsReported)
     EXPECT_TRUE(std::regex_match(err_.str(), std::regex("cpugauge-cli: filesystem error: .*File "
                                                         "name too long.*\n")))
         << err_.str();
-    EXPECT_TRUE(std::regex_match(out_.str(), std::regex("CPU Type: [^\n]+\nWhetstones Index: "
-                                                        "[^\n]+\n")))
+    EXPECT_TRUE(std::regex_match(cpugauge::test::WithoutNotes(out_.str()),
+                                 std::regex("CPU Type: [^\n]+\nWhetstones Index: [^\n]+\n")))
         << out_.str();
 }
 

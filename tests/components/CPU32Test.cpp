@@ -70,6 +70,10 @@ TEST(CPU32, DetectsTheBaseFamilyTheKernelReports)
     GTEST_SKIP() << "runs under an emulator, whose processor is not the kernel's";
 #endif
     const int family = kernelFamily();
+#ifdef _WIN32
+    if (family < 0)
+        GTEST_SKIP() << "no /proc/cpuinfo to compare with (only Wine passes the kernel's through)";
+#endif
     ASSERT_GE(family, 0) << "no cpu family in /proc/cpuinfo";
     const CpuProbe probe = cpugauge::ProbeCPU();
     EXPECT_TRUE(probe.alignmentCheckToggles);

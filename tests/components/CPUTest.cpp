@@ -1,10 +1,10 @@
 #include "CPU.h"
 #include "Exception.h"
+#include "LibraryLoaded.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 
@@ -26,13 +26,7 @@ protected:
         return target;
     }
 
-    static bool isLoaded(const fs::path &library)
-    {
-        void *handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
-        if (handle)
-            dlclose(handle);
-        return handle != nullptr;
-    }
+    static bool isLoaded(const fs::path &library) { return cpugauge::test::LibraryLoaded(library); }
 
     static std::string messageOf(const TCPU_Speed &speed)
     {
@@ -189,9 +183,10 @@ TEST(CPUSpeedDirs, ProgramFolderThenPluginFolder)
 {
     const auto dirs = TCPU_Speed::DefaultSearchDirs();
     ASSERT_EQ(dirs.size(), 2u);
-    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path();
-    EXPECT_EQ(dirs[0], program);
-    EXPECT_EQ(dirs[1], (program / CPUGAUGE_PLUGIN_RELDIR).lexically_normal());
+    // The build names the folder in its own spelling (a Unix path under Wine), so compare files.
+    EXPECT_TRUE(dirs[0].is_absolute());
+    EXPECT_TRUE(fs::equivalent(dirs[0], TEST_PROGRAM_DIR)) << dirs[0];
+    EXPECT_EQ(dirs[1], (dirs[0] / CPUGAUGE_PLUGIN_RELDIR).lexically_normal());
     EXPECT_TRUE(dirs[1].is_absolute());
 }
 

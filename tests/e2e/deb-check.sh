@@ -12,12 +12,18 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.lo
 deb=$(ls "$work"/out/cpugauge_*.deb)
 echo "ok: built $(basename "$deb")"
 dpkg-deb -f "$deb" Package Version Depends
+depends=$(dpkg-deb -f "$deb" Depends)
+for package in fonts-urw-base35 qt6-wayland libqt6widgets6; do
+    grep -qE "(^|, )$package( |,|$)" <<<"$depends" || { echo "Depends lacks $package"; exit 1; }
+done
+echo "ok: depends on the form's font and the Wayland plug-in"
 
 dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
 for file in ./usr/bin/cpugauge ./usr/bin/cpugauge-cli ./usr/lib/cpugauge/CPU.dll \
     ./usr/lib/cpugauge/cpugauge-speed-host \
     "./usr/share/applications/$id.desktop" "./usr/share/metainfo/$id.metainfo.xml" \
-    "./usr/share/icons/hicolor/48x48/apps/$id.png"; do
+    "./usr/share/icons/hicolor/48x48/apps/$id.png" ./usr/share/man/man1/cpugauge-cli.1 \
+    ./usr/share/bash-completion/completions/cpugauge-cli; do
     grep -qxF "$file" "$work/contents" || { echo "missing in package: $file"; exit 1; }
 done
 echo "ok: contents"
@@ -28,7 +34,9 @@ grep -q '^Inst cpugauge ' "$work/apt.log" || { cat "$work/apt.log"; exit 1; }
 echo "ok: dependencies resolve"
 
 dpkg-deb -x "$deb" "$work/root"
-env -i "$work/root/usr/bin/cpugauge-cli" --json | grep -q '"speed": {"raw": [0-9]'
+env -i "$work/root/usr/bin/cpugauge-cli" --json >"$work/cli.json"
+/usr/bin/python3 -c 'import json, sys; assert json.load(sys.stdin)["speed"]["raw"] > 0' \
+    <"$work/cli.json"
 echo "ok: packaged cpugauge-cli finds its plug-in"
 mkdir -m 700 "$work/runtime"
 # The window keeps running until it is closed: still up after two seconds counts as started.

@@ -12,7 +12,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 for file in bin/cpugauge bin/cpugauge-cli lib/cpugauge/CPU.dll lib/cpugauge/cpugauge-speed-host \
     "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
-    "share/icons/hicolor/scalable/apps/$id.svg"; do
+    "share/icons/hicolor/scalable/apps/$id.svg" share/man/man1/cpugauge-cli.1 \
+    share/bash-completion/completions/cpugauge-cli; do
     [[ -f "$prefix/$file" ]] || { echo "missing: $file"; exit 1; }
 done
 for size in 16 24 32 48 64 128 256; do
@@ -27,5 +28,6 @@ appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml"
 
 # No environment at all: the plug-in is found beside the program's folder.
 env -i "$prefix/bin/cpugauge-cli" --json >"$work/cli.json"
-grep -q '"speed": {"raw": [0-9]' "$work/cli.json" || { cat "$work/cli.json"; exit 1; }
+/usr/bin/python3 -c 'import json, sys; assert json.load(sys.stdin)["speed"]["raw"] > 0' \
+    <"$work/cli.json" || { cat "$work/cli.json"; exit 1; }
 echo "ok: installed cpugauge-cli loads $prefix/lib/cpugauge/CPU.dll"

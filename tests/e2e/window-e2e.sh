@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs cpugauge into a temporary prefix and drives the installed window in a real X session:
-# Xvfb on a free display, openbox, a private D-Bus session. Usage: window-e2e.sh BUILD_DIR
+# Xvfb on a free display, openbox, a private D-Bus session. Usage: window-e2e.sh BUILD_DIR [DPI]
+# (192 dpi, as Xft.dpi in the server's resources, makes Qt draw at 2x).
 set -euo pipefail
 build=$(cd "$1" && pwd)
+dpi=${2:-96}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 pids=()
@@ -16,7 +18,7 @@ cmake --install "$build" --prefix "$work/prefix" >/dev/null
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 2400x1400x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
 [[ -s "$work/display" ]] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
@@ -29,5 +31,14 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 
+# What xrdb -merge would do; set once the window manager holds the server, which otherwise
+# resets and forgets it when its last client leaves.
+xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	$dpi"
+
+if [[ $dpi == 96 ]]; then
+    mode=x11 screenshot="$build/cpugauge-window.png"
+else
+    mode=x11-2x screenshot="$build/cpugauge-window-2x.png"
+fi
 timeout 150 dbus-run-session -- /usr/bin/python3 "$here/window_e2e.py" "$work/prefix" \
-    "$build/cpugauge-window.png"
+    "$screenshot" "$mode"

@@ -1,8 +1,12 @@
 """Drives the installed cpugauge the way a screen reader and a window manager would.
 
-Runs inside an X session with a window manager and a D-Bus session bus (see window-e2e.sh):
-finds the buttons and labels over AT-SPI, presses them and reads the results, minimises and
-restores the window and reads its icon name, and answers the error box a missing plug-in brings up.
+Usage: window_e2e.py PREFIX SCREENSHOT [x11|x11-2x|wayland]
+
+Runs inside a desktop session with a D-Bus session bus: an X session with a window manager (see
+window-e2e.sh), or a Wayland compositor (see window-e2e-wayland.sh). Finds the buttons and labels
+over AT-SPI, presses them and reads the results, and answers the error box a missing plug-in
+brings up; under X11 it also checks the window's bounds, minimises and restores it and reads its
+icon name (a Wayland client never learns that it was minimised).
 """
 
 import os
@@ -72,18 +76,92 @@ def icon_name(window):
     return match.group(1) if match else None
 
 
+def passed(message):
+    """Logs a step whose own wait or lookup has already failed the run if it did not hold."""
+    print("ok:", message, flush=True)
+
+
 def check(condition, message):
     if not condition:
         raise AssertionError(message)
-    print("ok:", message, flush=True)
+    passed(message)
+
+
+def check_x11_window(screenshot, scale):
+    window = wait_for("the main window", lambda: subprocess.run(
+        ["xdotool", "search", "--name", "^PlusStyleForm$"], capture_output=True,
+        text=True).stdout.split()[0])
+    def outer_bounds():
+        info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True,
+                              check=True).stdout
+        x, y, width, height = (int(re.search(rf"{key}: +(-?\d+)", info).group(1)) for key in
+                               ("Absolute upper-left X", "Absolute upper-left Y", "Width",
+                                "Height"))
+        left, right, top, bottom = (int(v) for v in re.findall(
+            r"\d+", xprop(window, "_NET_FRAME_EXTENTS").split("=")[1]))
+        return (x - left, y - top, width + left + right, height + top + bottom)
+    designed = tuple(scale * v for v in (200, 108, 511, 290))
+    # At 2x Qt rounds each side of the window manager's frame to whole logical pixels, and an
+    # odd frame height leaves an even client one pixel short: a pixel or two either way.
+    tolerance = 0 if scale == 1 else 2
+    wait_for("the designed outer bounds", lambda: all(
+        abs(a - b) <= tolerance for a, b in zip(outer_bounds(), designed)), timeout=5)
+    passed(f"outer window bounds are {outer_bounds()}, designed {designed}")
+    subprocess.run(["import", "-frame", "-window", window, screenshot], check=True)
+    check(os.path.getsize(screenshot) > 0, f"screenshot saved as {screenshot}")
+
+    return window
+
+
+def minimise_and_restore(window):
+    check(icon_name(window) == "cpugauge", "icon name starts as the program's title")
+    subprocess.run(["xdotool", "windowminimize", "--sync", window], check=True, timeout=10)
+    wait_for("the window to be iconic", lambda: "Iconic" in xprop(window, "WM_STATE"))
+    wait_for("the saved title", lambda: icon_name(window) == "cpugauge")
+    passed("minimised: icon name is the saved title 'cpugauge'")
+    subprocess.run(["xdotool", "windowactivate", "--sync", window], check=True, timeout=10)
+    wait_for("the main form's caption", lambda: icon_name(window) == "PlusStyleForm")
+    passed("restored: icon name is the main form's caption 'PlusStyleForm'")
+    subprocess.run(["xdotool", "windowminimize", "--sync", window], check=True, timeout=10)
+    wait_for("the saved title again", lambda: icon_name(window) == "cpugauge")
+    passed("minimised again: icon name is back to 'cpugauge'")
+    subprocess.run(["xdotool", "windowactivate", "--sync", window], check=True, timeout=10)
+    wait_for("the window to be normal", lambda: "Normal" in xprop(window, "WM_STATE"))
+
+
+def after_restore(app, buttons, plugin):
+    # The restore made the main form's caption the title, and so the error box's caption.
+    os.rename(plugin, plugin + ".away")
+    press(buttons["CPU Speed ( NOT Mhz !)"])
+    box = wait_for("the second error box", lambda: find(app, pyatspi.ROLE_ALERT))
+    check(box.name == "PlusStyleForm", f"after a restore the error box caption is {box.name!r}")
+    press(wait_for("the OK button", lambda: find(box, pyatspi.ROLE_PUSH_BUTTON, "OK")))
+    wait_for("the error box to close", lambda: find(app, pyatspi.ROLE_ALERT) is None)
+    os.rename(plugin + ".away", plugin)
+
+
+def wayland_screenshot(screenshot):
+    """weston-screenshooter saves the whole output into the current folder."""
+    folder = os.path.dirname(screenshot)
+    before = set(os.listdir(folder))
+    subprocess.run(["weston-screenshooter"], cwd=folder, check=True, timeout=20,
+                   stderr=subprocess.DEVNULL)
+    taken = [name for name in set(os.listdir(folder)) - before
+             if name.startswith("wayland-screenshot")]
+    check(len(taken) == 1, "the compositor took a screenshot")
+    os.replace(os.path.join(folder, taken[0]), screenshot)
+    passed(f"screenshot saved as {screenshot}")
 
 
 def main():
     prefix, screenshot = sys.argv[1], sys.argv[2]
+    mode = sys.argv[3] if len(sys.argv) > 3 else "x11"
+    wayland = mode == "wayland"
     plugin = os.path.join(prefix, "lib", "cpugauge", "CPU.dll")
-    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
-               LC_ALL="C.UTF-8")
-    program = subprocess.Popen([os.path.join(prefix, "bin", "cpugauge")], env=env)
+    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+               QT_QPA_PLATFORM="wayland" if wayland else "xcb", LC_ALL="C.UTF-8")
+    program = subprocess.Popen([os.path.join(prefix, "bin", "cpugauge")], env=env,
+                               stderr=subprocess.PIPE, text=True)
     try:
         app = wait_for("the program on the accessibility bus", find_app)
         buttons = {}
@@ -94,40 +172,27 @@ def main():
         for name in ("Label1", "Label2", "Label3"):
             labels[name] = wait_for(f"label {name!r}",
                                     lambda n=name: find(app, pyatspi.ROLE_LABEL, n))
-        check(True, "three buttons and three labels found by their texts")
+        passed("three buttons and three labels found by their texts")
 
         press(buttons["CPU Type"])
         generation = wait_for("a generation in Label1", lambda: re.fullmatch(
             r"80386|80486|Pentium|P[ 0-9]{2}", labels["Label1"].name))
-        check(True, f"CPU Type shows {generation.group(0)!r} in Label1")
+        passed(f"CPU Type shows {generation.group(0)!r} in Label1")
 
         press(buttons["Whetstones Index"])
         rate = wait_for("a number in Label3", lambda: re.fullmatch(
             r"[0-9]{1,3}(,[0-9]{3})*\.[0-9]{2}|\.[0-9]{2}", labels["Label3"].name))
-        check(True, f"Whetstones Index shows {rate.group(0)!r} in Label3")
+        passed(f"Whetstones Index shows {rate.group(0)!r} in Label3")
 
         press(buttons["CPU Speed ( NOT Mhz !)"])
         speed = wait_for("a speed in Label2", lambda: re.fullmatch(
             r"Now = [0-9]*\.[0-9]{2}", labels["Label2"].name))
-        check(True, f"CPU Speed shows {speed.group(0)!r} in Label2")
+        passed(f"CPU Speed shows {speed.group(0)!r} in Label2")
 
-        window = wait_for("the main window", lambda: subprocess.run(
-            ["xdotool", "search", "--name", "^PlusStyleForm$"], capture_output=True,
-            text=True).stdout.split()[0])
-        def outer_bounds():
-            info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True,
-                                  check=True).stdout
-            x, y, width, height = (int(re.search(rf"{key}: +(-?\d+)", info).group(1)) for key in
-                                   ("Absolute upper-left X", "Absolute upper-left Y", "Width",
-                                    "Height"))
-            left, right, top, bottom = (int(v) for v in re.findall(
-                r"\d+", xprop(window, "_NET_FRAME_EXTENTS").split("=")[1]))
-            return (x - left, y - top, width + left + right, height + top + bottom)
-        wait_for("the designed outer bounds", lambda: outer_bounds() == (200, 108, 511, 290),
-                 timeout=5)
-        check(True, "outer window bounds are 511 x 290 at (200, 108)")
-        subprocess.run(["import", "-frame", "-window", window, screenshot], check=True)
-        check(os.path.getsize(screenshot) > 0, f"screenshot saved as {screenshot}")
+        if wayland:
+            wayland_screenshot(screenshot)
+        else:
+            window = check_x11_window(screenshot, 2 if mode == "x11-2x" else 1)
 
         os.rename(plugin, plugin + ".away")
         before = labels["Label2"].name
@@ -138,6 +203,8 @@ def main():
         message = wait_for("the error text", lambda: find(box, pyatspi.ROLE_LABEL,
                                                           "Cannot load CPU.dll "))
         check(message is not None, "error box text is 'Cannot load CPU.dll '")
+        if wayland:
+            wayland_screenshot(screenshot.replace(".png", "-error.png"))
         check(labels["Label2"].name == before, "Label2 keeps its text")
         press(wait_for("the OK button", lambda: find(box, pyatspi.ROLE_PUSH_BUTTON, "OK")))
         wait_for("the error box to close", lambda: find(app, pyatspi.ROLE_ALERT) is None)
@@ -146,36 +213,38 @@ def main():
         press(buttons["CPU Type"])
         press(buttons["Whetstones Index"])
         wait_for("a new Whetstone result", lambda: labels["Label3"].name != rate.group(0))
+        # How the figure was taken is in the label's description, as a screen reader reads it.
+        description = wait_for("two readings in Label3's description", lambda: re.search(
+            r"^2 readings: median [0-9,]+\.[0-9]{2}, spread [0-9]+\.[0-9] %$",
+            labels["Label3"].description, re.M) and labels["Label3"].description)
+        check(re.search(r"^Took [0-9]+\.[0-9] ms$", description, re.M) and
+              "of its run time" in description,
+              "Label3's description gives the time, the conditions and the readings so far")
         check(program.poll() is None, "after the error the window still answers")
 
-        check(icon_name(window) == "cpugauge", "icon name starts as the program's title")
-        subprocess.run(["xdotool", "windowminimize", "--sync", window], check=True, timeout=10)
-        wait_for("the window to be iconic", lambda: "Iconic" in xprop(window, "WM_STATE"))
-        wait_for("the saved title", lambda: icon_name(window) == "cpugauge")
-        check(True, "minimised: icon name is the saved title 'cpugauge'")
-        subprocess.run(["xdotool", "windowactivate", "--sync", window], check=True, timeout=10)
-        wait_for("the main form's caption", lambda: icon_name(window) == "PlusStyleForm")
-        check(True, "restored: icon name is the main form's caption 'PlusStyleForm'")
-        subprocess.run(["xdotool", "windowminimize", "--sync", window], check=True, timeout=10)
-        wait_for("the saved title again", lambda: icon_name(window) == "cpugauge")
-        check(True, "minimised again: icon name is back to 'cpugauge'")
-        subprocess.run(["xdotool", "windowactivate", "--sync", window], check=True, timeout=10)
-        wait_for("the window to be normal", lambda: "Normal" in xprop(window, "WM_STATE"))
+        if wayland:
+            passed("no minimise and restore steps: a Wayland client is not told it was minimised")
+            os.rename(plugin, plugin + ".away")
+            press(buttons["CPU Speed ( NOT Mhz !)"])
+            box = wait_for("the second error box", lambda: find(app, pyatspi.ROLE_ALERT))
+            check(box.name == "cpugauge", f"the second error box caption is {box.name!r}")
+            press(wait_for("the OK button", lambda: find(box, pyatspi.ROLE_PUSH_BUTTON, "OK")))
+            wait_for("the error box to close", lambda: find(app, pyatspi.ROLE_ALERT) is None)
+            os.rename(plugin + ".away", plugin)
+        else:
+            minimise_and_restore(window)
+            after_restore(app, buttons, plugin)
 
-        # The restore made the main form's caption the title, and so the error box's caption.
-        os.rename(plugin, plugin + ".away")
-        press(buttons["CPU Speed ( NOT Mhz !)"])
-        box = wait_for("the second error box", lambda: find(app, pyatspi.ROLE_ALERT))
-        check(box.name == "PlusStyleForm", f"after a restore the error box caption is {box.name!r}")
-        press(wait_for("the OK button", lambda: find(box, pyatspi.ROLE_PUSH_BUTTON, "OK")))
-        wait_for("the error box to close", lambda: find(app, pyatspi.ROLE_ALERT) is None)
-        os.rename(plugin + ".away", plugin)
     finally:
         program.terminate()
         try:
-            program.wait(timeout=10)
+            _, errors = program.communicate(timeout=10)
         except subprocess.TimeoutExpired:
             program.kill()
+            _, errors = program.communicate()
+    # Qt's warnings (a cursor it cannot draw, a missing plug-in) are a user's problem too.
+    sys.stderr.write(errors)
+    check(not errors.strip(), "the program printed no warnings")
 
 
 if __name__ == "__main__":

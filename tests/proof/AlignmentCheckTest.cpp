@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#if !defined(_WIN32)
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #if CPUGAUGE_HAS_CPU_PROBE
 
@@ -15,10 +18,10 @@ namespace {
 using cpugauge::kAlignmentCheckFlag;
 using cpugauge::kIdFlag;
 
-unsigned long readFlags()
+std::uintptr_t readFlags()
 {
-    unsigned long flags;
-    unsigned long savedSp;
+    std::uintptr_t flags;
+    std::uintptr_t savedSp;
     // clang-format off
     asm volatile("mov " CPUGAUGE_SP ", %[savedSp]\n\t"
                  CPUGAUGE_SKIP_RED_ZONE
@@ -30,6 +33,7 @@ unsigned long readFlags()
     return flags;
 }
 
+#if !defined(_WIN32)
 // A four-byte load from an odd address, in assembly so that the compiler neither sees undefined
 // behaviour nor splits the access.
 unsigned misalignedLoad(const unsigned char *odd)
@@ -43,7 +47,7 @@ unsigned misalignedLoad(const unsigned char *odd)
 unsigned misalignedLoadWithFlagSet(const unsigned char *odd)
 {
     unsigned value;
-    unsigned long savedSp;
+    std::uintptr_t savedSp;
     // clang-format off
     asm volatile("mov " CPUGAUGE_SP ", %[savedSp]\n\t"
                  CPUGAUGE_SKIP_RED_ZONE
@@ -81,11 +85,13 @@ bool alignmentChecksEnforced()
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS;
 }
 
+#endif
+
 TEST(AlignmentCheck, DetectCpuRestoresTheAlignmentCheckAndIdFlags)
 {
-    const unsigned long before = readFlags();
+    const std::uintptr_t before = readFlags();
     const int generation = cpugauge::DetectCPU();
-    const unsigned long after = readFlags();
+    const std::uintptr_t after = readFlags();
 
     EXPECT_GE(generation, 3);
     EXPECT_EQ(after & kAlignmentCheckFlag, 0u);
@@ -94,6 +100,10 @@ TEST(AlignmentCheck, DetectCpuRestoresTheAlignmentCheckAndIdFlags)
 
 TEST(AlignmentCheck, MisalignedAccessAfterDetectCpuRaisesNoSigbus)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows raises no alignment faults in programs (Wine clears the flag on the "
+                    "way), so a stray flag could not be seen";
+#else
     if (!alignmentChecksEnforced())
         GTEST_SKIP() << "misaligned accesses do not fault here even with the alignment-check "
                         "flag set (an emulator?), so a stray flag could not be seen";
@@ -105,6 +115,7 @@ TEST(AlignmentCheck, MisalignedAccessAfterDetectCpuRaisesNoSigbus)
             std::_Exit(value == 0x05040302u ? 0 : 2);
         },
         testing::ExitedWithCode(0), "");
+#endif
 }
 
 } // namespace

@@ -98,6 +98,8 @@ std::vector<double> edgeValues()
                                   1.015,
                                   2.675,
                                   1234.565,
+                                  1234567.891,
+                                  1e-300,
                                   999.995,
                                   999.994999999999,
                                   999999.995,
@@ -191,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"Long_NarrowNoBreakSpace", "#,###,###.#0", {",", "\u202f"}}),
     [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
-// The reference itself, held to texts worked out by hand.
+// The reference itself, held to texts worked out by hand. FormatFloat meets these values through
+// the agreement above (each is an edge value), so the anchors check the reference alone.
 struct Anchor {
     const char *name;
     double value;
@@ -205,7 +208,6 @@ TEST_P(ReferenceAnchor, GivesTheHandWorkedText)
 {
     const FormatSettings settings{".", ","};
     EXPECT_EQ(reference(GetParam().value, settings), GetParam().text);
-    EXPECT_EQ(FormatFloat("#,###.#0", GetParam().value, settings), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,12 +1,13 @@
+#include "SharedLibrary.h"
 #include "SpeedIndex.h"
+#include "SpeedPlugin.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,8 @@ TEST(SpeedIndex, SaturatesInsteadOfWrapping)
     EXPECT_EQ(SpeedIndexHundredths(NAN), 0);
 }
 
+#if !defined(                                                                                      \
+    _WIN32) // a Windows DLL's export table is read by the host's objdump, see CMakeLists.txt
 TEST(SpeedPlugin, ExportsOnlySpeed)
 {
     std::unique_ptr<FILE, int (*)(FILE *)> nm(
@@ -44,16 +47,17 @@ TEST(SpeedPlugin, ExportsOnlySpeed)
         symbols += line;
     EXPECT_EQ(symbols, "Speed\n");
 }
+#endif
 
 TEST(SpeedPlugin, MeasuresANonZeroIndex)
 {
-    void *library = dlopen(CPU_DLL, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    auto speed = reinterpret_cast<std::uint16_t (*)()>(dlsym(library, "Speed"));
-    ASSERT_NE(speed, nullptr);
+    cpugauge::SharedLibrary library;
+    ASSERT_TRUE(library.Open(std::filesystem::absolute(CPU_DLL))) << library.Error();
+    auto speed = reinterpret_cast<cpugauge::SpeedPlugin::Function>(
+        library.Symbol(cpugauge::SpeedPlugin::kSymbol));
+    ASSERT_NE(speed, nullptr) << library.Error();
     const std::uint16_t first = speed();
     const std::uint16_t second = speed();
-    dlclose(library);
     EXPECT_GT(first, 0);
     EXPECT_GT(second, 0);
 }

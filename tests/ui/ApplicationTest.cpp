@@ -5,6 +5,7 @@
 #include "MessageBoxCatcher.h"
 #include "TestMain.h"
 
+#include <QFontMetrics>
 #include <QIcon>
 #include <QProcess>
 #include <QSignalSpy>
@@ -14,6 +15,23 @@
 #include <stdexcept>
 
 using namespace cpugauge;
+
+namespace {
+// Throws one kind of error; should it ever return, the handler below goes on past it.
+void Raise(int kind)
+{
+    switch (kind) {
+    case 0:
+        throw Exception("Cannot get address of SPEED");
+    case 1:
+        throw EZeroDivide();
+    case 2:
+        throw std::runtime_error("bad value");
+    case 3:
+        throw 42;
+    }
+}
+} // namespace
 
 class ApplicationTest : public QObject {
     Q_OBJECT
@@ -106,16 +124,7 @@ void ApplicationTest::guardShowsErrorBox()
     MessageBoxCatcher catcher;
     bool after = false;
     TApplication::Guard([&] {
-        switch (kind) {
-        case 0:
-            throw Exception("Cannot get address of SPEED");
-        case 1:
-            throw EZeroDivide();
-        case 2:
-            throw std::runtime_error("bad value");
-        default:
-            throw 42;
-        }
+        Raise(kind);
         after = true;
     });
     QVERIFY(!after);
@@ -124,6 +133,10 @@ void ApplicationTest::guardShowsErrorBox()
     QCOMPARE(catcher.Text(), text);
     QCOMPARE(catcher.Icon(), QMessageBox::Critical);
     QVERIFY(catcher.WasModal());
+    // Room for the caption between a client-drawn frame's icon and buttons (Qt on Wayland).
+    QVERIFY(catcher.Width() >=
+            QFontMetrics(QApplication::font("QMessageBox")).horizontalAdvance(catcher.Caption()) +
+                160);
 }
 
 // A handler's error, raised inside the running loop, is shown and the loop keeps serving events.

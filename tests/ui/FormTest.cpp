@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "CPU.h"
 #include "CPU32.h"
+#include "FitToText.h"
 #include "MessageBoxCatcher.h"
 #include "TestMain.h"
 #include "Unit1.h"
@@ -50,15 +51,20 @@ private Q_SLOTS:
     void parts();
     void tabOrder();
     void labelsReadTheirNamesAndFit();
+    void widerFontNeitherOverlapsNorCuts_data();
+    void widerFontNeitherOverlapsNorCuts();
     void results_data();
     void results();
     void repeatedClicksReplaceTheResult();
     void waitCaptionOnPress_data();
     void waitCaptionOnPress();
     void waitCaptionIsPaintedBeforeTheRun();
-    void keyboardClickRunsWithoutWaitCaption();
+    void keyboardClick_data();
+    void keyboardClick();
+    void doubleClickShowsWaitCaptionOnEachPress();
     void errorBox_data();
     void errorBox();
+    void resultDetailsInTooltipAndDescription();
 
 private:
     QPushButton *Button(const char *name) const;
@@ -158,6 +164,42 @@ void FormTest::labelsReadTheirNamesAndFit()
         const int needed = label->fontMetrics().horizontalAdvance(label->text());
         QVERIFY2(label->width() >= needed, qPrintable(label->objectName()));
         QVERIFY2(form->rect().contains(label->geometry()), qPrintable(label->objectName()));
+    }
+}
+
+void FormTest::widerFontNeitherOverlapsNorCuts_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("points");
+    QTest::newRow("the designed font, larger") << QStringLiteral("Nimbus Sans") << 10;
+    QTest::newRow("a wide fallback") << QStringLiteral("DejaVu Sans") << 8;
+    QTest::newRow("a wide fallback, larger") << QStringLiteral("DejaVu Sans") << 11;
+}
+
+// Whatever font the form gets, no two parts overlap and every text fits in its part and the form.
+void FormTest::widerFontNeitherOverlapsNorCuts()
+{
+    QFETCH(QString, family);
+    QFETCH(int, points);
+    form->setFont(QFont(family, points));
+    for (auto *label : form->findChildren<QLabel *>())
+        label->adjustSize();
+    FitToText(form.get(), 8);
+
+    QList<QWidget *> parts;
+    for (auto *part : form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (!part->isWindow())
+            parts << part;
+    QCOMPARE(parts.size(), 10);
+    for (const auto *part : parts) {
+        QVERIFY2(part->geometry().right() + 8 < form->width(), qPrintable(part->objectName()));
+        if (const auto *label = qobject_cast<const QLabel *>(part))
+            QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(label->text()));
+        if (const auto *button = qobject_cast<const QPushButton *>(part))
+            QVERIFY(button->width() >= button->sizeHint().width());
+        for (const auto *other : parts)
+            QVERIFY2(part == other || !part->geometry().intersects(other->geometry()),
+                     qPrintable(part->objectName() + QLatin1Char('/') + other->objectName()));
     }
 }
 
@@ -308,8 +350,35 @@ void FormTest::waitCaptionIsPaintedBeforeTheRun()
     button3->removeEventFilter(&watcher);
 }
 
-void FormTest::keyboardClickRunsWithoutWaitCaption()
+void FormTest::keyboardClick_data()
 {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    const struct {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{"Space", Qt::Key_Space, Qt::NoModifier},
+                {"Return", Qt::Key_Return, Qt::NoModifier},
+                {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier}};
+    for (const auto &key : keys)
+        for (const int n : {1, 2, 3})
+            QTest::addRow("Button%d, %s", n, key.name)
+                << QStringLiteral("Button%1").arg(n) << QStringLiteral("Label%1").arg(n) << key.key
+                << key.modifiers;
+}
+
+// A click made with the keyboard runs the handler, and the Whetstone run starts without the
+// waiting caption.
+void FormTest::keyboardClick()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, label);
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    UsePlugin(QStringLiteral(FIXTURE_GOOD));
     auto *button3 = Button("Button3");
     QString captionAtStart;
     int reads = 0;
@@ -318,11 +387,40 @@ void FormTest::keyboardClickRunsWithoutWaitCaption()
             captionAtStart = button3->text();
         return reads == 1 ? 0.0 : 80000.0;
     });
-    button3->setFocus();
-    QTest::keyClick(button3, Qt::Key_Space);
-    QCOMPARE(reads, 2);
-    QCOMPARE(captionAtStart, QStringLiteral("Whetstones Index"));
-    QCOMPARE(Label("Label3")->text(), QStringLiteral("1,000.00"));
+    auto *target = form->findChild<QPushButton *>(button);
+    auto *result = form->findChild<QLabel *>(label);
+    const QString before = result->text();
+    target->setFocus();
+    MessageBoxCatcher catcher;
+    QTest::keyClick(target, key, modifiers);
+    QCOMPARE(catcher.Count(), 0);
+    QVERIFY2(result->text() != before, qPrintable(result->text()));
+    if (target == button3) {
+        QCOMPARE(reads, 2);
+        QCOMPARE(captionAtStart, QStringLiteral("Whetstones Index"));
+        QCOMPARE(result->text(), QStringLiteral("1,000.00"));
+    }
+    QCOMPARE(button3->text(), QStringLiteral("Whetstones Index"));
+}
+
+// Both presses of a double-click show the waiting caption before their run.
+void FormTest::doubleClickShowsWaitCaptionOnEachPress()
+{
+    auto *button3 = Button("Button3");
+    QStringList captionsAtStart;
+    int reads = 0;
+    form->WHETSTONE().SetTickSource([&] {
+        if (reads++ % 2 == 0)
+            captionsAtStart << button3->text();
+        return reads % 2 == 1 ? 0.0 : 80000.0;
+    });
+    // What a window system delivers: press, release, double-click press, release.
+    QTest::mouseClick(button3, Qt::LeftButton);
+    QTest::mouseDClick(button3, Qt::LeftButton);
+    QTest::mouseRelease(button3, Qt::LeftButton);
+    QCOMPARE(captionsAtStart,
+             QStringList({QStringLiteral("W A I T !"), QStringLiteral("W A I T !")}));
+    QCOMPARE(button3->text(), QStringLiteral("Whetstones Index"));
 }
 
 void FormTest::errorBox_data()
@@ -382,6 +480,35 @@ void FormTest::errorBox()
     QTest::mouseClick(Button("Button1"), Qt::LeftButton);
     QCOMPARE(Label("Label1")->text(), QString::fromStdString(form->CPU32().GetCPU()));
     QCOMPARE(catcher.Count(), 1);
+}
+
+// The label shows the figure alone; how it was taken is in the tooltip, and a screen reader reads
+// the same as the accessible description.
+void FormTest::resultDetailsInTooltipAndDescription()
+{
+    UsePlugin(QStringLiteral(FIXTURE_GOOD));
+    auto *label = Label("Label2");
+    QTest::mouseClick(Button("Button2"), Qt::LeftButton);
+    QCOMPARE(label->text(), QStringLiteral("Now = 2.50"));
+    const QString first = label->toolTip();
+    QVERIFY2(first.contains(QRegularExpression(QStringLiteral("^Took \\d+\\.\\d ms$"),
+                                               QRegularExpression::MultilineOption)),
+             qPrintable(first));
+    QVERIFY2(first.contains(QStringLiteral("of its run time")), qPrintable(first));
+    QVERIFY2(!first.contains(QStringLiteral("readings")), qPrintable(first));
+    QCOMPARE(label->accessibleDescription(), first);
+
+    QTest::mouseClick(Button("Button2"), Qt::LeftButton);
+    QCOMPARE(label->text(), QStringLiteral("Now = 2.50"));
+    QVERIFY2(label->toolTip().contains(QStringLiteral("2 readings: median 2.50, spread 0.0 %")),
+             qPrintable(label->toolTip()));
+    QCOMPARE(label->accessibleDescription(), label->toolTip());
+
+    // Each label keeps its own readings.
+    form->WHETSTONE().SetTickSource(Clock({1000.0, 1064.0}));
+    QTest::mouseClick(Button("Button3"), Qt::LeftButton);
+    QCOMPARE(Label("Label3")->text(), QStringLiteral("1,250,000.00"));
+    QVERIFY(!Label("Label3")->toolTip().contains(QStringLiteral("readings")));
 }
 
 CPUGAUGE_UI_TEST_MAIN(FormTest)

@@ -20,6 +20,7 @@ void MessageBoxCatcher::Poll()
         detailedText_ = box->detailedText();
         icon_ = box->icon();
         modal_ = box->isModal();
+        width_ = box->width();
         box->done(QMessageBox::Ok);
     }
 }

@@ -18,6 +18,7 @@ public:
     QString DetailedText() const { return detailedText_; }
     QMessageBox::Icon Icon() const { return icon_; }
     bool WasModal() const { return modal_; }
+    int Width() const { return width_; }
 
 private:
     void Poll();
@@ -29,4 +30,5 @@ private:
     QString detailedText_;
     QMessageBox::Icon icon_ = QMessageBox::NoIcon;
     bool modal_ = false;
+    int width_ = 0;
 };

@@ -6,12 +6,12 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBitmap>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QMenu>
 #include <QTest>
+#include <QtMath>
 
 using namespace cpugauge;
 
@@ -27,6 +27,7 @@ private Q_SLOTS:
     void pressColours();
     void clickOpens_data();
     void clickOpens();
+    void doubleClickOpensOnce();
     void contextMenuCopiesURL_data();
     void contextMenuCopiesURL();
     void contactLinkOnTheMainForm();
@@ -79,14 +80,21 @@ void UrlLabelTest::handCursor()
     const QCursor cursor = label->cursor();
     QCOMPARE(cursor.shape(), Qt::BitmapCursor);
     QCOMPARE(cursor.hotSpot(), QPoint(5, 0));
-    QCOMPARE(cursor.bitmap().size(), QSize(32, 32));
-    QCOMPARE(cursor.mask().size(), QSize(32, 32));
-    // The fingertip is the hot spot: drawn and opaque there, transparent beside it.
-    const QImage bitmap = cursor.bitmap().toImage();
-    const QImage mask = cursor.mask().toImage();
-    QCOMPARE(bitmap.pixelIndex(5, 0), 1);
-    QCOMPARE(mask.pixelIndex(5, 0), 1);
-    QCOMPARE(mask.pixelIndex(0, 0), 0);
+    // An ARGB image (no 1-bit bitmaps), as large as the other cursors at the screen's density.
+    const QPixmap pixmap = cursor.pixmap();
+    QVERIFY(!pixmap.isNull());
+    QCOMPARE(pixmap.deviceIndependentSize(), QSizeF(32, 32));
+    const qreal ratio = qApp->devicePixelRatio();
+    QCOMPARE(pixmap.size(), QSize(qRound(32 * ratio), qRound(32 * ratio)));
+    // The fingertip is the hot spot: black and opaque there, transparent beside it.
+    const QImage image = pixmap.toImage();
+    QVERIFY(image.hasAlphaChannel());
+    const auto at = [&](int x, int y) {
+        return image.pixelColor(QPoint(qFloor(x * ratio), qFloor(y * ratio)));
+    };
+    QCOMPARE(at(5, 0), QColor(Qt::black));
+    QCOMPARE(at(0, 0).alpha(), 0);
+    QCOMPARE(at(6, 1), QColor(Qt::white));
 }
 
 void UrlLabelTest::pressColours_data()
@@ -151,6 +159,25 @@ void UrlLabelTest::clickOpens()
     QTest::mouseClick(label, Qt::LeftButton);
     QCOMPARE(clicked, 1);
     QCOMPARE(recorder.opened, opened);
+}
+
+void UrlLabelTest::doubleClickOpensOnce()
+{
+    label->SetURL(QStringLiteral("mailto:someone@example.org"));
+    label->resize(200, 20);
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, Qt::darkGreen);
+    label->setPalette(colours);
+    // What a window system delivers: press, release, double-click press, release.
+    QTest::mouseClick(label, Qt::LeftButton);
+    QTest::mouseDClick(label, Qt::LeftButton);
+    QCOMPARE(label->FontColor(), label->ActiveColor());
+    QTest::mouseRelease(label, Qt::LeftButton);
+    QCOMPARE(recorder.opened, QList<QUrl>{QUrl(QStringLiteral("mailto:someone@example.org"))});
+    QCOMPARE(label->FontColor(), QColor(Qt::darkGreen));
+    // A later single click opens again.
+    QTest::mouseClick(label, Qt::LeftButton);
+    QCOMPARE(recorder.opened.size(), 2);
 }
 
 void UrlLabelTest::contextMenuCopiesURL_data()

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The Whetstone figure as the shipped programs give it, each run in a fresh process with its
+# output going to a file: cpugauge-cli against an independent plain Whetstone, and the window
+# (driven over AT-SPI in a private Xvfb session) against cpugauge-cli, alternately.
+#   bench/frontends-bench.sh [BUILD_DIR] [PAIRS]
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+pairs=${2:-11}
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+xvfb=
+cleanup() {
+    [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")"
+
+dbus-run-session -- /usr/bin/python3 "$here/frontends_bench.py" "$build" "$pairs" "$work"

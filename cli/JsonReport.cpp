@@ -1,0 +1,75 @@
+#include "JsonReport.h"
+
+namespace cpugauge {
+
+namespace {
+template <class T>
+void putIfKnown(nlohmann::ordered_json &json, const char *key, const std::optional<T> &value)
+{
+    if (value)
+        json[key] = *value;
+}
+// Whole numbers as such, so a raw index of 250 reads 250, not 250.0.
+nlohmann::ordered_json number(double value)
+{
+    const auto whole = static_cast<long long>(value);
+    if (static_cast<double>(whole) == value)
+        return whole;
+    return value;
+}
+} // namespace
+
+nlohmann::ordered_json JsonOf(const Conditions &conditions)
+{
+    nlohmann::ordered_json json;
+    putIfKnown(json, "cpu_before", conditions.cpuBefore);
+    putIfKnown(json, "cpu_after", conditions.cpuAfter);
+    if (conditions.cpuBefore && conditions.cpuAfter)
+        json["migrated"] = conditions.Migrated();
+    if (const auto &frequency = conditions.frequency) {
+        putIfKnown(json, "governor", frequency->governor);
+        putIfKnown(json, "frequency_mhz", frequency->currentMHz);
+        putIfKnown(json, "min_frequency_mhz", frequency->minMHz);
+        putIfKnown(json, "max_frequency_mhz", frequency->maxMHz);
+    }
+    putIfKnown(json, "boost", conditions.boost);
+    if (const auto &hypervisor = conditions.hypervisor) {
+        json["hypervisor"] = hypervisor->present;
+        putIfKnown(json, "hypervisor_vendor", hypervisor->vendor);
+    }
+    putIfKnown(json, "other_runnable", conditions.otherRunnable);
+    putIfKnown(json, "other_cpu_percent", conditions.otherCpuPercent);
+    putIfKnown(json, "steal_percent", conditions.stealPercent);
+    putIfKnown(json, "own_cpu_percent", conditions.ownCpuPercent);
+    putIfKnown(json, "throttle_events", conditions.throttleEvents);
+    json["doubts"] = conditions.Doubts();
+    return json;
+}
+
+nlohmann::ordered_json JsonOf(const MeasurementResult &result)
+{
+    nlohmann::ordered_json json;
+    switch (result.measurement) {
+    case Measurement::Cpu:
+        json["generation"] = static_cast<int>(result.value);
+        break;
+    case Measurement::Speed:
+        json["raw"] = number(result.value);
+        break;
+    case Measurement::Whetstone:
+        json["kwips"] = result.value;
+        break;
+    }
+    json["text"] = result.text;
+    json["elapsed_ms"] = result.elapsedMs;
+    if (result.samples.size() > 1) {
+        json["samples"] = nlohmann::ordered_json::array();
+        for (const double sample : result.samples)
+            json["samples"].push_back(number(sample));
+        json["spread_percent"] = result.summary.spreadPercent;
+    }
+    json["conditions"] = JsonOf(result.conditions);
+    return json;
+}
+
+} // namespace cpugauge

@@ -1,0 +1,23 @@
+# Shared by the mingw-w64 toolchain files, which set CPUGAUGE_MINGW_TRIPLET and, where Wine can
+# run the result, CPUGAUGE_WINE_PROGRAM.
+set(CMAKE_SYSTEM_NAME Windows)
+string(REGEX MATCH "^[^-]+" CMAKE_SYSTEM_PROCESSOR "${CPUGAUGE_MINGW_TRIPLET}")
+set(CMAKE_C_COMPILER ${CPUGAUGE_MINGW_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${CPUGAUGE_MINGW_TRIPLET}-g++-posix)
+set(CMAKE_RC_COMPILER ${CPUGAUGE_MINGW_TRIPLET}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${CPUGAUGE_MINGW_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# The C and C++ runtimes and winpthread linked in: the programs and CPU.dll import system DLLs only.
+foreach(kind EXE SHARED MODULE)
+    set(CMAKE_${kind}_LINKER_FLAGS_INIT -static)
+endforeach()
+
+if(CPUGAUGE_WINE_PROGRAM AND NOT DEFINED CACHE{CPUGAUGE_WINE})
+    find_program(CPUGAUGE_WINE NAMES ${CPUGAUGE_WINE_PROGRAM} DOC "Runs the Windows programs here")
+endif()
+if(CPUGAUGE_WINE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${CPUGAUGE_WINE}")
+endif()

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Conditions.h"
+#include "KernelReader.h"
+
+namespace cpugauge {
+
+// Takes the readings a measurement's conditions come from. Cheap enough to run right before and
+// right after a measurement: a few small kernel files, no sleeping, no sampling in between.
+class ConditionsProbe {
+public:
+    explicit ConditionsProbe(KernelReader reader = KernelReader());
+
+    ConditionsSnapshot Before() const; // right before a run
+    ConditionsSnapshot After() const;  // right after it
+    // Conditions between two snapshots, with what does not change during a run (the hypervisor).
+    Conditions Between(const ConditionsSnapshot &before, const ConditionsSnapshot &after) const;
+
+private:
+    void readKernel(ConditionsSnapshot &snapshot) const;
+
+    KernelReader reader_;
+    std::optional<HypervisorInfo> hypervisor_;
+};
+
+} // namespace cpugauge

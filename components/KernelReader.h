@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cpugauge {
+
+// Processor time from /proc/stat, in the kernel's clock ticks.
+struct CpuTimes {
+    std::uint64_t busy = 0;  // user, nice, system, irq, softirq
+    std::uint64_t idle = 0;  // idle and iowait
+    std::uint64_t steal = 0; // taken by the hypervisor for other machines
+
+    std::uint64_t Total() const { return busy + idle + steal; }
+};
+
+struct ProcStat {
+    CpuTimes all;
+    std::map<int, CpuTimes> perCpu;
+    std::optional<int> procsRunning; // runnable tasks, the reader included
+};
+
+struct CpuFrequency {
+    std::optional<std::string> governor;
+    std::optional<double> currentMHz, minMHz, maxMHz;
+};
+
+// Parses /proc/stat; nullopt when its "cpu" line is missing or malformed.
+std::optional<ProcStat> ParseProcStat(std::string_view text);
+
+// Reads what the Linux kernel tells about the processor, from files below root (the system's own
+// by default, a folder of copies in tests; an empty root reads nothing). A missing or malformed
+// source reads as nullopt.
+class KernelReader {
+public:
+    KernelReader();
+    explicit KernelReader(std::filesystem::path root) : root_(std::move(root)) {}
+
+    std::optional<ProcStat> ReadProcStat() const;
+    std::optional<CpuFrequency> ReadFrequency(int cpu) const;
+    // Whether the processor may clock above its base frequency (boost or turbo).
+    std::optional<bool> ReadBoost() const;
+    // Heat throttling events of the core and its package so far.
+    std::optional<std::uint64_t> ReadThrottleCount(int cpu) const;
+
+private:
+    std::optional<std::string> read(const std::filesystem::path &relative) const;
+    std::optional<std::uint64_t> readNumber(const std::filesystem::path &relative) const;
+    std::filesystem::path cpuDir(int cpu) const;
+
+    std::filesystem::path root_;
+};
+
+} // namespace cpugauge

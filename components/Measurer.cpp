@@ -1,0 +1,55 @@
+#include "Measurer.h"
+
+#include "CPU.h"
+#include "CPU32.h"
+#include "Whetston.h"
+
+namespace cpugauge {
+
+Measurer::Measurer(const TCPU32 &cpu, const TCPU_Speed &speed, TWHETSTONE &whetstone,
+                   ConditionsProbe probe)
+    : cpu_(cpu), speed_(speed), whetstone_(whetstone), probe_(std::move(probe))
+{}
+
+double Measurer::sample(Measurement measurement) const
+{
+    switch (measurement) {
+    case Measurement::Cpu:
+        return cpu_.Generation();
+    case Measurement::Speed:
+        return speed_.CallSpeed();
+    case Measurement::Whetstone:
+        break;
+    }
+    return whetstone_.Whetstones();
+}
+
+MeasurementResult Measurer::Run(Measurement measurement, const FormatSettings &settings,
+                                int repeat) const
+{
+    MeasurementResult result;
+    result.measurement = measurement;
+    const ConditionsSnapshot before = probe_.Before();
+    for (int i = 0; i < repeat; ++i)
+        result.samples.push_back(sample(measurement));
+    const ConditionsSnapshot after = probe_.After();
+
+    result.elapsedMs = after.wallMs - before.wallMs;
+    result.conditions = probe_.Between(before, after);
+    result.summary = Summarise(result.samples);
+    result.value = result.summary.median;
+    switch (measurement) {
+    case Measurement::Cpu:
+        result.text = TCPU32::GenerationText(static_cast<int>(result.value));
+        break;
+    case Measurement::Speed:
+        result.text = SpeedText(result.value, settings);
+        break;
+    case Measurement::Whetstone:
+        result.text = WhetstoneText(result.value, settings);
+        break;
+    }
+    return result;
+}
+
+} // namespace cpugauge

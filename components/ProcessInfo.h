@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace cpugauge {
+
+// What the system says about the running process. One implementation per platform
+// (ProcessInfoPosix.cpp, ...).
+
+// The processor the caller runs on right now, where the system says.
+std::optional<int> CurrentCpu();
+// Processor time used so far by this process and its children that have been waited for.
+double OwnCpuMilliseconds();
+// The unit of the kernel's processor time accounting (/proc/stat), where there is one.
+std::optional<double> KernelTicksPerSecond();
+// Where the kernel's files (/proc, /sys) are, or an empty path where there are none.
+std::filesystem::path KernelFilesRoot();
+
+} // namespace cpugauge

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <vector>
+
+namespace cpugauge {
+
+// The middle of repeated readings and how far they scatter.
+struct Summary {
+    double median = 0;
+    double spreadPercent = 0; // (largest - smallest) / median
+};
+
+// Summary of one or more readings; an empty list gives zeros.
+Summary Summarise(std::vector<double> samples);
+
+} // namespace cpugauge

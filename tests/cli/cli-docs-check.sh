@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Holds the manual page and the bash completion to what cpugauge-cli --help says.
+# Usage: cli-docs-check.sh MANPAGE COMPLETION PROGRAM [EMULATOR...]
+set -euo pipefail
+manpage=$1 completion=$2
+shift 2
+help=$("$@" --help)
+
+options=$(grep -oE -- '(^|[ [|])--?[a-z]+' <<<"$help" | grep -oE -- '--?[a-z]+' | sort -u)
+options+=$'\n--'
+names=$(grep -oE '\[[a-z]+\]' <<<"$help" | tr -d '[]' | sort -u)
+[[ $(wc -w <<<"$options") -ge 5 && $(wc -w <<<"$names") == 3 ]] ||
+    { echo "could not read the options and names from --help:"; echo "$help"; exit 1; }
+
+warnings=$(groff -man -Tascii -ww -z "$manpage" 2>&1)
+[[ -z $warnings ]] || { echo "groff warns about the manual page:"; echo "$warnings"; exit 1; }
+page=$(groff -man -Tascii -P-c -P-b -P-u "$manpage" 2>/dev/null)
+for word in $options $names; do
+    grep -qE -- "(^|[^-a-z])$word([^-a-z]|$)" <<<"$page" ||
+        { echo "the manual page does not mention $word"; exit 1; }
+done
+echo "ok: the manual page names every option and name of --help"
+
+# shellcheck source=/dev/null
+source "$completion"
+complete_line() { # the words typed so far, the last one being completed
+    COMP_WORDS=(cpugauge-cli "$@")
+    COMP_CWORD=$#
+    COMPREPLY=()
+    _cpugauge_cli
+    printf '%s\n' "${COMPREPLY[@]}" | sort -u | sed '/^$/d'
+}
+expect() {
+    local what=$1 expected=$2
+    shift 2
+    local got
+    got=$(complete_line "$@")
+    [[ $got == "$(sed '/^$/d' <<<"$expected" | sort -u)" ]] ||
+        { printf 'completing %s gave:\n%s\nexpected:\n%s\n' "$what" "$got" "$expected"; exit 1; }
+    echo "ok: completing $what"
+}
+expect "an option" "$options" -
+expect "a name" "$names" ""
+expect "a started name" "whetstone" wh
+expect "the number after --repeat" "" --repeat ""
+expect "after --" "" -- -
+expect "a name after --" "$names" --json -- ""
