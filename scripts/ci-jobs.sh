@@ -24,9 +24,9 @@ job_m32() {
         cmake --install "$gtest/build" >/dev/null &&
         cmake -S . -B build-m32 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i386-linux-gnu.cmake" \
             -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCPUGAUGE_WERROR=ON -DCPUGAUGE_BUILD_UI=OFF \
-            -DCPUGAUGE_BUILD_BENCH=OFF -DGTest_DIR="$gtest/install/lib/cmake/GTest" &&
+            -DCPUGAUGE_BUILD_TESTS=ON -DCPUGAUGE_BUILD_BENCH=OFF -DGTest_DIR="$gtest/install/lib/cmake/GTest" &&
         cmake --build build-m32 &&
-        ctest --test-dir build-m32 --output-on-failure -j2 -LE 'emulation|load'
+        ctest --test-dir build-m32 --no-tests=error --output-on-failure -j2 -LE 'emulation|load'
 }
 
 job_asan() {
@@ -34,7 +34,7 @@ job_asan() {
         -DCPUGAUGE_SANITIZE=address,undefined -DCPUGAUGE_BUILD_BENCH=OFF &&
         cmake --build build-asan &&
         ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-            ctest --test-dir build-asan --output-on-failure -j2 -LE load
+            ctest --test-dir build-asan --no-tests=error --output-on-failure -j2 -LE load
 }
 
 job_valgrind() {
@@ -43,8 +43,8 @@ job_valgrind() {
 }
 
 job_emulation() {
-    ctest --test-dir build --output-on-failure -L emulation &&
-        ctest --test-dir build-m32 --output-on-failure -L emulation
+    ctest --test-dir build --no-tests=error --output-on-failure -L emulation &&
+        ctest --test-dir build-m32 --no-tests=error --output-on-failure -L emulation
 }
 
 # The core, CPU.dll and cpugauge-cli for 64-bit Windows with their tests under Wine, the archive
@@ -67,9 +67,9 @@ job_windows() {
         cmake --install "$gtest/build" >/dev/null &&
         cmake -S . -B build-win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
             -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCPUGAUGE_WERROR=ON -DCPUGAUGE_BUILD_UI=OFF \
-            -DCPUGAUGE_BUILD_BENCH=OFF -DGTest_DIR="$gtest/install/lib/cmake/GTest" &&
+            -DCPUGAUGE_BUILD_TESTS=ON -DCPUGAUGE_BUILD_BENCH=OFF -DGTest_DIR="$gtest/install/lib/cmake/GTest" &&
         cmake --build build-win64 &&
-        ctest --test-dir build-win64 --output-on-failure -j2 &&
+        ctest --test-dir build-win64 --no-tests=error --output-on-failure -j2 &&
         windows_archive_check &&
         cmake -S . -B build-win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-w64-mingw32.cmake" \
             -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCPUGAUGE_WERROR=ON -DCPUGAUGE_BUILD_UI=OFF \
@@ -94,7 +94,8 @@ windows_archive_check() {
         (cd /tmp && wine "$unpacked"/cpugauge-cli-*-win64/bin/cpugauge-cli.exe --json) \
             >"$unpacked/report.json" &&
         cat "$unpacked/report.json" &&
-        grep -q '"speed": {"raw": [1-9]' "$unpacked/report.json"
+        python3 -c 'import json, sys; assert json.load(sys.stdin)["speed"]["raw"] > 0' \
+            <"$unpacked/report.json"
 }
 
 # Runs one job with its output in build-ci/NAME.log and its outcome in build-ci/NAME.result.

@@ -203,6 +203,9 @@ TEST_F(CliRunTest, FailedMeasurementIsReportedAndTheOthersStillRun)
 // Not only the program's own errors: any std::exception costs one measurement, not the run.
 TEST_F(CliRunTest, AnyStandardExceptionIsReported)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows takes a folder name of any length here, so nothing throws";
+#endif
     // A folder name longer than the system takes makes the file system library throw.
     const Cli cli({}, {dir_ / std::string(5000, 'x')});
     ASSERT_EQ(cli.Run(CliOptions::Parse({"cpu", "speed", "whetstone"}), out_, err_), 1);

@@ -13,6 +13,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The host program's file name on this platform.
+const fs::path kHost = fs::path(SPEED_HOST).filename();
+
+// Windows grants write access through access control lists, which its trust check does not read.
+#ifdef _WIN32
+constexpr bool kOwnersAndModes = false;
+#else
+constexpr bool kOwnersAndModes = true;
+#endif
+
 // A private folder per test; the fixture under test is copied in as CPU.dll.
 class CPUSpeedTest : public testing::Test {
 protected:
@@ -21,8 +31,7 @@ protected:
         fs::create_directories(dir_ / subdir);
         const fs::path target = dir_ / subdir / "CPU.dll";
         fs::copy_file(fixture, target, fs::copy_options::overwrite_existing);
-        fs::copy_file(SPEED_HOST, dir_ / subdir / "cpugauge-speed-host",
-                      fs::copy_options::overwrite_existing);
+        fs::copy_file(SPEED_HOST, dir_ / subdir / kHost, fs::copy_options::overwrite_existing);
         return target;
     }
 
@@ -90,30 +99,37 @@ TEST_F(CPUSpeedTest, LibraryWithoutSpeed)
     TCPU_Speed speed;
     speed.SetSearchDirs({dir_});
     EXPECT_EQ(messageOf(speed), "Cannot get address of SPEED");
+#ifdef _WIN32
+    EXPECT_NE(detailsOf(speed), ""); // the system's own words for it
+#else
     EXPECT_EQ(detailsOf(speed), library.string() + ": undefined symbol: Speed");
+#endif
     EXPECT_EQ(mappedFrom(library), "") << "this process mapped the plug-in";
 }
 
 TEST_F(CPUSpeedTest, NoTrustedHostBesideThePlugin)
 {
     install(FIXTURE_GOOD);
-    fs::remove(dir_ / "cpugauge-speed-host");
+    fs::remove(dir_ / kHost);
     TCPU_Speed speed;
     speed.SetSearchDirs({dir_});
     EXPECT_EQ(messageOf(speed), "Cannot load CPU.dll ");
-    EXPECT_EQ(detailsOf(speed), "cpugauge-speed-host not found in " + dir_.string());
+    EXPECT_EQ(detailsOf(speed), kHost.string() + " not found in " + dir_.string());
 
+    if (!kOwnersAndModes)
+        GTEST_SKIP() << "no owners and modes to check here";
     install(FIXTURE_GOOD);
-    fs::permissions(dir_ / "cpugauge-speed-host", fs::perms::others_write, fs::perm_options::add);
+    fs::permissions(dir_ / kHost, fs::perms::others_write, fs::perm_options::add);
     EXPECT_EQ(messageOf(speed), "Cannot load CPU.dll ");
-    EXPECT_EQ(detailsOf(speed),
-              (dir_ / "cpugauge-speed-host").string() + " can be written by others");
+    EXPECT_EQ(detailsOf(speed), (dir_ / kHost).string() + " can be written by others");
 }
 
 // A file others could have replaced is passed over for the next folder, and named when nothing
 // else is found.
 TEST_F(CPUSpeedTest, RefusesAPluginOthersCanWrite)
 {
+    if (!kOwnersAndModes)
+        GTEST_SKIP() << "no owners and modes to check here";
     fs::permissions(install(FIXTURE_GOOD, "shared"), fs::perms::group_write, fs::perm_options::add);
     install(FIXTURE_GOOD, "private");
     TCPU_Speed speed;
@@ -128,9 +144,11 @@ TEST_F(CPUSpeedTest, RefusesAPluginOthersCanWrite)
 // A link is judged by where it leads: into a folder anyone may write to, it is refused.
 TEST_F(CPUSpeedTest, FollowsALinkToWhereThePluginLies)
 {
+    if (!kOwnersAndModes)
+        GTEST_SKIP() << "no owners and modes to check here";
     install(FIXTURE_GOOD, "real");
     fs::create_directories(dir_ / "link");
-    fs::copy_file(SPEED_HOST, dir_ / "link" / "cpugauge-speed-host");
+    fs::copy_file(SPEED_HOST, dir_ / "link" / kHost);
     fs::create_symlink(dir_ / "real" / "CPU.dll", dir_ / "link" / "CPU.dll");
     TCPU_Speed speed;
     speed.SetSearchDirs({dir_ / "link"});

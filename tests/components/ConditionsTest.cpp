@@ -66,7 +66,7 @@ protected:
     void write(const fs::path &relative, const std::string &text)
     {
         fs::create_directories((root() / relative).parent_path());
-        std::ofstream(root() / relative) << text;
+        std::ofstream(root() / relative, std::ios::binary) << text;
     }
     const fs::path &root() const { return temp_.path(); }
 

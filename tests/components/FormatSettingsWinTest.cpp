@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
+#include <utility>
 
 using cpugauge::FormatSettingsOfWindowsLocale;
+using cpugauge::GroupingFromWindows;
 using cpugauge::Utf8FromWide;
 
 namespace {
@@ -63,6 +66,22 @@ TEST_P(WindowsLocaleTest, ReadsTheSeparatorsInUtf8)
     const auto settings = FormatSettingsOfWindowsLocale(GetParam().locale);
     EXPECT_EQ(settings.DecimalSeparator, GetParam().decimal);
     EXPECT_EQ(settings.ThousandSeparator, GetParam().thousand);
+}
+
+TEST(WindowsLocale, GroupingInTheCLibrarysForm)
+{
+    const std::pair<std::wstring, std::string> cases[] = {
+        {L"3;0", "\3"},
+        {L"3;2;0", "\3\2"},
+        {L"3", std::string("\3") + static_cast<char>(CHAR_MAX)},
+        {L"0", "\3"},
+        {L"", "\3"},
+        {L"3;x", "\3"},
+        {L"12;0", "\3"},
+    };
+    for (const auto &[windows, c] : cases)
+        EXPECT_EQ(GroupingFromWindows(windows), c) << std::string(windows.begin(), windows.end());
+    EXPECT_EQ(FormatSettingsOfWindowsLocale(L"en-US").Grouping, "\3");
 }
 
 TEST(WindowsLocale, UnknownLocaleKeepsTheDefaults)
