@@ -1,6 +1,7 @@
 #include "SpeedHost.h"
 
 #include <charconv>
+#include <string>
 
 namespace cpugauge::SpeedHost {
 
@@ -40,6 +41,24 @@ Result ParseReply(std::string_view output)
         return result;
     }
     result.detail = "gave no result";
+    return result;
+}
+
+Result Conclude(std::string_view output, std::string ending, int status)
+{
+    // Ending in a step rather than after the reply, even with status 0, is the plug-in's exit.
+    const std::string_view step = LastLine(output);
+    if (ending.empty() && (status != 0 || step == kCallingMark || step.starts_with(kLoadingMark)))
+        ending = "ended its process with exit status " + std::to_string(status);
+    if (ending.empty())
+        return ParseReply(output);
+    Result result;
+    if (step.starts_with(kLoadingMark)) {
+        result.outcome = Result::Outcome::LoadFailed;
+        result.detail = ending + " while " + std::string(step);
+    } else {
+        result.detail = std::move(ending);
+    }
     return result;
 }
 

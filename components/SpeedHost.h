@@ -53,5 +53,9 @@ Result Run(const std::filesystem::path &host, const std::vector<std::filesystem:
 std::string_view LastLine(std::string_view output);
 // The reply in the host's whole output (its last line); Failed when there is none.
 Result ParseReply(std::string_view output);
+// What the host's output and its end tell together. ending says how it ended where that was not
+// an exit of its own (a crash, the time running out), and is empty otherwise; status is then its
+// exit status.
+Result Conclude(std::string_view output, std::string ending, int status);
 
 } // namespace cpugauge::SpeedHost

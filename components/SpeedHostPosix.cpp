@@ -169,19 +169,7 @@ Result Run(const std::filesystem::path &host, const std::vector<std::filesystem:
     else if (WIFSIGNALED(status))
         ending = "crashed (signal " + std::to_string(WTERMSIG(status)) + ", " +
                  ::strsignal(WTERMSIG(status)) + ")";
-    // Ending in a step rather than after the reply, even with status 0, is the plug-in's exit.
-    else if (WIFEXITED(status) && (WEXITSTATUS(status) != 0 || LastLine(output) == kCallingMark ||
-                                   LastLine(output).starts_with(kLoadingMark)))
-        ending = "ended its process with exit status " + std::to_string(WEXITSTATUS(status));
-    if (ending.empty())
-        return ParseReply(output);
-    if (const std::string_view step = LastLine(output); step.starts_with(kLoadingMark)) {
-        Result result;
-        result.outcome = Result::Outcome::LoadFailed;
-        result.detail = ending + " while " + std::string(step);
-        return result;
-    }
-    return failed(ending);
+    return Conclude(output, std::move(ending), WIFEXITED(status) ? WEXITSTATUS(status) : 0);
 }
 
 } // namespace cpugauge::SpeedHost

@@ -70,9 +70,9 @@ std::wstring quoted(const std::wstring &argument)
     return out + L"\"";
 }
 
-// How a process that ended without a reply ended: the exception codes a crash leaves as its
-// exit code, or the code it chose.
-std::string endingOf(DWORD code)
+// How a process ended that did not end by itself: the exception codes a crash leaves as its exit
+// code. Empty for the codes a program chooses.
+std::string crashOf(DWORD code)
 {
     switch (code) {
     case EXCEPTION_ACCESS_VIOLATION:
@@ -86,13 +86,11 @@ std::string endingOf(DWORD code)
     default:
         break;
     }
-    if (code >= 0xC0000000u)
-        return "crashed (exception 0x" + [&] {
-            char hex[9];
-            std::snprintf(hex, sizeof hex, "%08lX", static_cast<unsigned long>(code));
-            return std::string(hex);
-        }() + ")";
-    return "ended its process with exit status " + std::to_string(code);
+    if (code < 0xC0000000u)
+        return {};
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08lX", static_cast<unsigned long>(code));
+    return std::string("crashed (exception 0x") + hex + ")";
 }
 
 Result failed(std::string detail)
@@ -191,20 +189,10 @@ Result Run(const std::filesystem::path &host, const std::vector<std::filesystem:
     DWORD exitCode = 0;
     GetExitCodeProcess(processHandle.Get(), &exitCode);
 
-    std::string ending;
-    if (!finished)
-        ending = "did not return within " + std::to_string(timeout.count() / 1000) + " seconds";
-    else if (exitCode != 0)
-        ending = endingOf(exitCode);
-    if (ending.empty())
-        return ParseReply(output);
-    if (const std::string_view step = LastLine(output); step.starts_with(kLoadingMark)) {
-        Result result;
-        result.outcome = Result::Outcome::LoadFailed;
-        result.detail = ending + " while " + std::string(step);
-        return result;
-    }
-    return failed(ending);
+    std::string ending =
+        finished ? crashOf(exitCode)
+                 : "did not return within " + std::to_string(timeout.count() / 1000) + " seconds";
+    return Conclude(output, std::move(ending), static_cast<int>(exitCode));
 }
 
 } // namespace cpugauge::SpeedHost
