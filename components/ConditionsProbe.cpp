@@ -7,7 +7,10 @@
 namespace cpugauge {
 
 ConditionsProbe::ConditionsProbe(KernelReader reader)
-    : reader_(std::move(reader)), hypervisor_(ReadHypervisor())
+    : reader_(std::move(reader)), hypervisor_(ReadHypervisor()),
+      hasFrequency_(reader_.ReadFrequency(CurrentCpu().value_or(0)).has_value()),
+      hasBoost_(reader_.ReadBoost().has_value()),
+      hasThrottle_(reader_.ReadThrottleCount(CurrentCpu().value_or(0)).has_value())
 {}
 
 namespace {
@@ -24,11 +27,12 @@ void ConditionsProbe::readKernel(ConditionsSnapshot &snapshot) const
 {
     snapshot.cpu = CurrentCpu();
     snapshot.stat = reader_.ReadProcStat();
-    if (snapshot.cpu) {
+    if (snapshot.cpu && hasFrequency_)
         snapshot.frequency = reader_.ReadFrequency(*snapshot.cpu);
+    if (snapshot.cpu && hasThrottle_)
         snapshot.throttleCount = reader_.ReadThrottleCount(*snapshot.cpu);
-    }
-    snapshot.boost = reader_.ReadBoost();
+    if (hasBoost_)
+        snapshot.boost = reader_.ReadBoost();
 }
 
 // The clocks sit next to the run, so reading the kernel's files does not count as its time.

@@ -21,6 +21,9 @@ private:
 
     KernelReader reader_;
     std::optional<HypervisorInfo> hypervisor_;
+    // Which of the optional sources this system has, so that the readings around a run do not
+    // keep opening files that are not there.
+    bool hasFrequency_, hasBoost_, hasThrottle_;
 };
 
 } // namespace cpugauge
