@@ -39,9 +39,11 @@ Conditions Conditions::Between(const ConditionsSnapshot &before, const Condition
 
     const double wallMs = after.wallMs - before.wallMs;
     conditions.elapsedMs = wallMs;
-    const double ownMs = std::max(0.0, after.ownCpuMs - before.ownCpuMs);
-    if (wallMs > 0)
-        conditions.ownCpuPercent = std::min(100.0, ownMs / wallMs * 100);
+    std::optional<double> ownMs;
+    if (before.ownCpuMs && after.ownCpuMs)
+        ownMs = std::max(0.0, *after.ownCpuMs - *before.ownCpuMs);
+    if (ownMs && wallMs > 0)
+        conditions.ownCpuPercent = std::min(100.0, *ownMs / wallMs * 100);
 
     if (before.stat && after.stat) {
         const ProcStat &first = *before.stat;
@@ -68,9 +70,9 @@ Conditions Conditions::Between(const ConditionsSnapshot &before, const Condition
                 others.busy += usage.busy;
                 others.total += usage.total;
             }
-        } else if (ticksPerSecond) {
+        } else if (ticksPerSecond && ownMs) {
             others = all;
-            others.busy = std::max(0.0, all.busy - ownMs / 1000 * *ticksPerSecond);
+            others.busy = std::max(0.0, all.busy - *ownMs / 1000 * *ticksPerSecond);
         }
         if (others.total > 0)
             conditions.otherCpuPercent = std::min(100.0, others.busy / others.total * 100);

@@ -12,8 +12,9 @@ namespace cpugauge {
 
 // What can skew a measurement, read at one moment (before or after it, never during).
 struct ConditionsSnapshot {
-    double wallMs = 0;   // a steady clock
-    double ownCpuMs = 0; // processor time of this process and its finished children
+    double wallMs = 0; // a steady clock
+    // Processor time of this process and its finished children, where the system keeps it.
+    std::optional<double> ownCpuMs;
     std::optional<int> cpu;
     std::optional<ProcStat> stat;
     std::optional<CpuFrequency> frequency; // of cpu

@@ -20,7 +20,7 @@ std::optional<int> CurrentCpu()
     return cpu >= 0 ? std::optional<int>(cpu) : std::nullopt;
 }
 
-double OwnCpuMilliseconds()
+std::optional<double> OwnCpuMilliseconds()
 {
     rusage self{}, children{};
     getrusage(RUSAGE_SELF, &self);

@@ -4,28 +4,16 @@
 
 namespace cpugauge {
 
-namespace {
-double milliseconds(const FILETIME &time)
-{
-    ULARGE_INTEGER value;
-    value.LowPart = time.dwLowDateTime;
-    value.HighPart = time.dwHighDateTime;
-    return static_cast<double>(value.QuadPart) / 1e4; // 100 ns units
-}
-} // namespace
-
 std::optional<int> CurrentCpu()
 {
     return static_cast<int>(GetCurrentProcessorNumber());
 }
 
-// Children are not counted here: Windows keeps no total for the finished children of a process.
-double OwnCpuMilliseconds()
+// Windows counts a process's time in scheduler ticks of about 15 ms, as long as a whole Whetstone
+// run, and keeps no total for its finished children (the speed host): neither could judge a run.
+std::optional<double> OwnCpuMilliseconds()
 {
-    FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
-        return 0;
-    return milliseconds(kernel) + milliseconds(user);
+    return std::nullopt;
 }
 
 std::optional<double> KernelTicksPerSecond()

@@ -163,7 +163,7 @@ TEST_F(CliRunTest, JsonReportUsesTheCLocaleAndCarriesTheConditions)
         const auto &conditions = json[key]["conditions"];
         ASSERT_TRUE(conditions.is_object()) << key;
         EXPECT_TRUE(conditions["doubts"].is_array()) << key;
-        EXPECT_TRUE(conditions.contains("own_cpu_percent")) << key;
+        EXPECT_TRUE(conditions.contains("cpu_before")) << key;
     }
 }
 

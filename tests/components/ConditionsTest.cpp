@@ -2,6 +2,7 @@
 #include "ConditionsProbe.h"
 #include "Hypervisor.h"
 #include "KernelReader.h"
+#include "ProcessInfo.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -263,7 +264,6 @@ TEST(Conditions, NothingKnownNothingGuessed)
 {
     ConditionsSnapshot before, after;
     after.wallMs = 50;
-    after.ownCpuMs = 50;
     const Conditions conditions = Conditions::Between(before, after, std::nullopt);
     EXPECT_FALSE(conditions.cpuBefore);
     EXPECT_FALSE(conditions.otherCpuPercent);
@@ -271,7 +271,7 @@ TEST(Conditions, NothingKnownNothingGuessed)
     EXPECT_FALSE(conditions.otherRunnable);
     EXPECT_FALSE(conditions.frequency);
     EXPECT_FALSE(conditions.throttleEvents);
-    EXPECT_EQ(conditions.ownCpuPercent, 100);
+    EXPECT_FALSE(conditions.ownCpuPercent);
     EXPECT_TRUE(conditions.Doubts().empty());
 }
 
@@ -299,7 +299,7 @@ TEST_F(KernelReaderTest, ProbeWithMalformedSourcesStillGivesConditions)
     EXPECT_FALSE(conditions.otherCpuPercent);
     EXPECT_FALSE(conditions.otherRunnable);
     EXPECT_GT(conditions.elapsedMs, 0);
-    EXPECT_TRUE(conditions.ownCpuPercent);
+    EXPECT_EQ(conditions.ownCpuPercent.has_value(), OwnCpuMilliseconds().has_value());
 }
 
 } // namespace
