@@ -59,6 +59,8 @@ job_windows() {
     # Two compilers at most when run alone; the lanes below choose for themselves.
     export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-2}
     mkdir -p "$WINEPREFIX"
+    # A server still up from an earlier run of this prefix would refuse to make way for this one.
+    wineserver -k 2>/dev/null
     wineserver -p && wineboot --init &&
         cmake -S /usr/src/googletest -B "$gtest/build" -G Ninja -DBUILD_GMOCK=OFF \
             -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
