@@ -129,12 +129,12 @@ def minimise_and_restore(window):
     wait_for("the window to be normal", lambda: "Normal" in xprop(window, "WM_STATE"))
 
 
-def after_restore(app, buttons, plugin):
-    # The restore made the main form's caption the title, and so the error box's caption.
+def second_error_box(app, buttons, plugin, caption):
+    """The error box again, captioned with what the title is by now."""
     os.rename(plugin, plugin + ".away")
     press(buttons["CPU Speed ( NOT Mhz !)"])
     box = wait_for("the second error box", lambda: find(app, pyatspi.ROLE_ALERT))
-    check(box.name == "PlusStyleForm", f"after a restore the error box caption is {box.name!r}")
+    check(box.name == caption, f"the second error box caption is {box.name!r}")
     press(wait_for("the OK button", lambda: find(box, pyatspi.ROLE_PUSH_BUTTON, "OK")))
     wait_for("the error box to close", lambda: find(app, pyatspi.ROLE_ALERT) is None)
     os.rename(plugin + ".away", plugin)
@@ -224,16 +224,11 @@ def main():
 
         if wayland:
             passed("no minimise and restore steps: a Wayland client is not told it was minimised")
-            os.rename(plugin, plugin + ".away")
-            press(buttons["CPU Speed ( NOT Mhz !)"])
-            box = wait_for("the second error box", lambda: find(app, pyatspi.ROLE_ALERT))
-            check(box.name == "cpugauge", f"the second error box caption is {box.name!r}")
-            press(wait_for("the OK button", lambda: find(box, pyatspi.ROLE_PUSH_BUTTON, "OK")))
-            wait_for("the error box to close", lambda: find(app, pyatspi.ROLE_ALERT) is None)
-            os.rename(plugin + ".away", plugin)
+            second_error_box(app, buttons, plugin, "cpugauge")
         else:
             minimise_and_restore(window)
-            after_restore(app, buttons, plugin)
+            # The restore made the main form's caption the title, and so the error box's caption.
+            second_error_box(app, buttons, plugin, "PlusStyleForm")
 
     finally:
         program.terminate()
