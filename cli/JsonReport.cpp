@@ -41,6 +41,10 @@ nlohmann::ordered_json JsonOf(const Conditions &conditions)
     putIfKnown(json, "other_cpu_percent", conditions.otherCpuPercent);
     putIfKnown(json, "steal_percent", conditions.stealPercent);
     putIfKnown(json, "own_cpu_percent", conditions.ownCpuPercent);
+    putIfKnown(json, "run_queue_wait_percent", conditions.runQueueWaitPercent);
+    putIfKnown(json, "pressure_percent", conditions.pressurePercent);
+    putIfKnown(json, "sibling_busy_percent", conditions.siblingBusyPercent);
+    putIfKnown(json, "clock_fall_percent", conditions.clockFallPercent);
     putIfKnown(json, "throttle_events", conditions.throttleEvents);
     json["doubts"] = conditions.Doubts();
     return json;

@@ -64,7 +64,7 @@ std::vector<std::filesystem::path> TCPU_Speed::DefaultSearchDirs()
     return {programDir, (programDir / CPUGAUGE_PLUGIN_RELDIR).lexically_normal()};
 }
 
-std::uint16_t TCPU_Speed::CallSpeed() const
+TCPU_Speed::Reading TCPU_Speed::Read() const
 {
     constexpr const char *kCannotLoad = "Cannot load CPU.dll ";
     std::string refusals;
@@ -84,7 +84,7 @@ std::uint16_t TCPU_Speed::CallSpeed() const
     const SpeedHost::Result result = SpeedHost::Run(hosts.front(), plugins, SpeedHost::kTimeout);
     switch (result.outcome) {
     case SpeedHost::Result::Outcome::Value:
-        return result.value;
+        return {result.value, result.conditions};
     case SpeedHost::Result::Outcome::LoadFailed:
         throw Exception(kCannotLoad,
                         refusals.empty() ? result.detail : refusals + "; " + result.detail);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "Component.h"
+#include "Conditions.h"
 #include "FormatSettings.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,13 @@ public:
     // Read-only property: accepts a value and keeps nothing.
     void SetSpeed(const std::string &) {}
 
-    std::uint16_t CallSpeed() const;
+    // The index in hundredths, and the conditions of the call where the host could read them.
+    struct Reading {
+        std::uint16_t value = 0;
+        std::optional<Conditions> conditions;
+    };
+    Reading Read() const;
+    std::uint16_t CallSpeed() const { return Read().value; }
 
     void SetFormatSettings(FormatSettings settings) { settings_ = std::move(settings); }
     // Absolute folders searched for CPU.dll and its host program, in order; relative ones are

@@ -10,18 +10,25 @@ ConditionsProbe::ConditionsProbe(KernelReader reader)
     : reader_(std::move(reader)), hypervisor_(ReadHypervisor()),
       hasFrequency_(reader_.ReadFrequency(CurrentCpu().value_or(0)).has_value()),
       hasBoost_(reader_.ReadBoost().has_value()),
-      hasThrottle_(reader_.ReadThrottleCount(CurrentCpu().value_or(0)).has_value())
+      hasThrottle_(reader_.ReadThrottleCount(CurrentCpu().value_or(0)).has_value()),
+      hasSchedStat_(reader_.ReadSchedStat().has_value()),
+      hasPressure_(reader_.ReadPressureTotal().has_value()),
+      hasSiblings_(reader_.ReadSmtSiblings(CurrentCpu().value_or(0)).has_value())
 {}
 
-namespace {
-void readClocks(ConditionsSnapshot &snapshot)
+// The counters of time, read as close to the run as the wall clock.
+void ConditionsProbe::readClocks(ConditionsSnapshot &snapshot) const
 {
+    if (hasSchedStat_)
+        snapshot.schedStat = reader_.ReadSchedStat();
+    if (hasPressure_)
+        snapshot.pressureTotalUs = reader_.ReadPressureTotal();
     snapshot.ownCpuMs = OwnCpuMilliseconds();
+    snapshot.childrenCpuMs = ChildrenCpuMilliseconds();
     snapshot.wallMs = std::chrono::duration<double, std::milli>(
                           std::chrono::steady_clock::now().time_since_epoch())
                           .count();
 }
-} // namespace
 
 void ConditionsProbe::readKernel(ConditionsSnapshot &snapshot) const
 {
@@ -33,6 +40,8 @@ void ConditionsProbe::readKernel(ConditionsSnapshot &snapshot) const
         snapshot.throttleCount = reader_.ReadThrottleCount(*snapshot.cpu);
     if (hasBoost_)
         snapshot.boost = reader_.ReadBoost();
+    if (snapshot.cpu && hasSiblings_)
+        snapshot.smtSiblings = reader_.ReadSmtSiblings(*snapshot.cpu);
 }
 
 // The clocks sit next to the run, so reading the kernel's files does not count as its time.

@@ -15,15 +15,17 @@ public:
     ConditionsSnapshot After() const;  // right after it
     // Conditions between two snapshots, with what does not change during a run (the hypervisor).
     Conditions Between(const ConditionsSnapshot &before, const ConditionsSnapshot &after) const;
+    const std::optional<HypervisorInfo> &Hypervisor() const { return hypervisor_; }
 
 private:
     void readKernel(ConditionsSnapshot &snapshot) const;
+    void readClocks(ConditionsSnapshot &snapshot) const;
 
     KernelReader reader_;
     std::optional<HypervisorInfo> hypervisor_;
     // Which of the optional sources this system has, so that the readings around a run do not
     // keep opening files that are not there.
-    bool hasFrequency_, hasBoost_, hasThrottle_;
+    bool hasFrequency_, hasBoost_, hasThrottle_, hasSchedStat_, hasPressure_, hasSiblings_;
 };
 
 } // namespace cpugauge

@@ -92,6 +92,49 @@ std::optional<ProcStat> ParseProcStat(std::string_view text)
     return stat;
 }
 
+std::optional<SchedStat> ParseSchedStat(std::string_view text)
+{
+    const auto run = toNumber(nextField(text));
+    const auto wait = toNumber(nextField(text));
+    if (!run || !wait)
+        return std::nullopt;
+    return SchedStat{*run, *wait};
+}
+
+// "some avg10=0.00 avg60=0.00 avg300=0.00 total=13490451"
+std::optional<std::uint64_t> ParsePressureTotal(std::string_view text)
+{
+    if (!text.starts_with("some "))
+        return std::nullopt;
+    std::string_view line = text.substr(0, std::min(text.find('\n'), text.size()));
+    for (auto field = nextField(line); !field.empty(); field = nextField(line)) {
+        if (field.starts_with("total="))
+            return toNumber(field.substr(6));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<int>> ParseCpuList(std::string_view text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.remove_suffix(1);
+    std::vector<int> cpus;
+    constexpr std::uint64_t kMostCpus = 1 << 16; // a bound for a malformed range
+    while (!text.empty()) {
+        const auto end = std::min(text.find(','), text.size());
+        const std::string_view range = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        const auto dash = range.find('-');
+        const auto first = toNumber(range.substr(0, dash));
+        const auto last = dash == std::string_view::npos ? first : toNumber(range.substr(dash + 1));
+        if (!first || !last || *last < *first || *last >= kMostCpus)
+            return std::nullopt;
+        for (auto cpu = *first; cpu <= *last; ++cpu)
+            cpus.push_back(static_cast<int>(cpu));
+    }
+    return cpus;
+}
+
 KernelReader::KernelReader() : root_(KernelFilesRoot()) {}
 
 std::optional<std::string> KernelReader::read(const std::filesystem::path &relative) const
@@ -169,6 +212,27 @@ std::optional<std::uint64_t> KernelReader::ReadThrottleCount(int cpu) const
     if (!core && !package)
         return std::nullopt;
     return core.value_or(0) + package.value_or(0);
+}
+
+std::optional<SchedStat> KernelReader::ReadSchedStat() const
+{
+    const auto text = read("proc/thread-self/schedstat");
+    return text ? ParseSchedStat(*text) : std::nullopt;
+}
+
+std::optional<std::uint64_t> KernelReader::ReadPressureTotal() const
+{
+    const auto text = read("proc/pressure/cpu");
+    return text ? ParsePressureTotal(*text) : std::nullopt;
+}
+
+std::optional<std::vector<int>> KernelReader::ReadSmtSiblings(int cpu) const
+{
+    const auto text = read(cpuDir(cpu) / "topology/thread_siblings_list");
+    auto siblings = text ? ParseCpuList(*text) : std::nullopt;
+    if (siblings)
+        std::erase(*siblings, cpu);
+    return siblings;
 }
 
 } // namespace cpugauge

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cpugauge {
 
@@ -29,8 +30,21 @@ struct CpuFrequency {
     std::optional<double> currentMHz, minMHz, maxMHz;
 };
 
+// The calling thread's scheduler times, in nanoseconds: on a processor, and waiting on a run
+// queue for one.
+struct SchedStat {
+    std::uint64_t runNs = 0;
+    std::uint64_t waitNs = 0;
+};
+
 // Parses /proc/stat; nullopt when its "cpu" line is missing or malformed.
 std::optional<ProcStat> ParseProcStat(std::string_view text);
+// Parses a schedstat file ("run wait timeslices").
+std::optional<SchedStat> ParseSchedStat(std::string_view text);
+// The "some" total of /proc/pressure/cpu: microseconds in which some task waited for a processor.
+std::optional<std::uint64_t> ParsePressureTotal(std::string_view text);
+// Parses a processor list such as "0-3,8".
+std::optional<std::vector<int>> ParseCpuList(std::string_view text);
 
 // Reads what the Linux kernel tells about the processor, from files below root (the system's own
 // by default, a folder of copies in tests; an empty root reads nothing). A missing or malformed
@@ -46,6 +60,12 @@ public:
     std::optional<bool> ReadBoost() const;
     // Heat throttling events of the core and its package so far.
     std::optional<std::uint64_t> ReadThrottleCount(int cpu) const;
+    // The calling thread's scheduler times, to the nanosecond.
+    std::optional<SchedStat> ReadSchedStat() const;
+    // The machine's processor pressure total, to the microsecond.
+    std::optional<std::uint64_t> ReadPressureTotal() const;
+    // The other hardware threads of cpu's core; empty without simultaneous multithreading.
+    std::optional<std::vector<int>> ReadSmtSiblings(int cpu) const;
 
 private:
     std::optional<std::string> read(const std::filesystem::path &relative) const;

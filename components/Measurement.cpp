@@ -117,6 +117,17 @@ std::vector<std::string> DescribeConditions(const Conditions &conditions,
                         (conditions.otherRunnable
                              ? ", " + std::to_string(*conditions.otherRunnable) + " other runnable"
                              : ""));
+    if (conditions.runQueueWaitPercent)
+        lines.push_back("Waited for a processor " + number(*conditions.runQueueWaitPercent) +
+                        " % of its run time");
+    if (conditions.pressurePercent)
+        lines.push_back("Some program waited for a processor " +
+                        number(*conditions.pressurePercent) + " % of the time");
+    if (conditions.siblingBusyPercent)
+        lines.push_back("Its core's other thread busy " + number(*conditions.siblingBusyPercent) +
+                        " %");
+    if (conditions.clockFallPercent)
+        lines.push_back("Clock fell " + number(*conditions.clockFallPercent) + " %");
     if (conditions.stealPercent)
         lines.push_back("Steal " + number(*conditions.stealPercent) + " %");
     if (conditions.throttleEvents)

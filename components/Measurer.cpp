@@ -11,13 +11,18 @@ Measurer::Measurer(const TCPU32 &cpu, const TCPU_Speed &speed, TWHETSTONE &whets
     : cpu_(cpu), speed_(speed), whetstone_(whetstone), probe_(std::move(probe))
 {}
 
-double Measurer::sample(Measurement measurement) const
+// A sample that ran in another process brings the conditions it was read under there.
+double Measurer::sample(Measurement measurement, std::vector<Conditions> &whereRun) const
 {
     switch (measurement) {
     case Measurement::Cpu:
         return cpu_.Generation();
-    case Measurement::Speed:
-        return speed_.CallSpeed();
+    case Measurement::Speed: {
+        auto reading = speed_.Read();
+        if (reading.conditions)
+            whereRun.push_back(std::move(*reading.conditions));
+        return reading.value;
+    }
     case Measurement::Whetstone:
         break;
     }
@@ -29,13 +34,19 @@ MeasurementResult Measurer::Run(Measurement measurement, const FormatSettings &s
 {
     MeasurementResult result;
     result.measurement = measurement;
+    std::vector<Conditions> whereRun;
     const ConditionsSnapshot before = probe_.Before();
     for (int i = 0; i < repeat; ++i)
-        result.samples.push_back(sample(measurement));
+        result.samples.push_back(sample(measurement, whereRun));
     const ConditionsSnapshot after = probe_.After();
 
     result.elapsedMs = after.wallMs - before.wallMs;
-    result.conditions = probe_.Between(before, after);
+    if (!whereRun.empty() && whereRun.size() == result.samples.size()) {
+        result.conditions = Conditions::Combined(whereRun);
+        result.conditions.hypervisor = probe_.Hypervisor();
+    } else {
+        result.conditions = probe_.Between(before, after);
+    }
     result.summary = Summarise(result.samples);
     result.value = result.summary.median;
     switch (measurement) {

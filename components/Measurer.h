@@ -23,7 +23,7 @@ public:
                           int repeat = 1) const;
 
 private:
-    double sample(Measurement measurement) const;
+    double sample(Measurement measurement, std::vector<Conditions> &whereRun) const;
 
     const TCPU32 &cpu_;
     const TCPU_Speed &speed_;

@@ -28,6 +28,13 @@ std::optional<double> OwnCpuMilliseconds()
     return milliseconds(self) + milliseconds(children);
 }
 
+std::optional<double> ChildrenCpuMilliseconds()
+{
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    return milliseconds(children);
+}
+
 std::optional<double> KernelTicksPerSecond()
 {
     const long ticks = sysconf(_SC_CLK_TCK);

@@ -16,6 +16,11 @@ std::optional<double> OwnCpuMilliseconds()
     return std::nullopt;
 }
 
+std::optional<double> ChildrenCpuMilliseconds()
+{
+    return std::nullopt;
+}
+
 std::optional<double> KernelTicksPerSecond()
 {
     return std::nullopt;

@@ -1,5 +1,7 @@
 #include "SpeedHost.h"
 
+#include "ConditionsLine.h"
+
 #include <charconv>
 #include <string>
 
@@ -26,6 +28,9 @@ Result ParseReply(std::string_view output)
         if (error == std::errc() && end == number.data() + number.size() && !number.empty()) {
             result.outcome = Result::Outcome::Value;
             result.value = value;
+            const std::string_view before = LastLine(output.substr(0, line.data() - output.data()));
+            if (before.starts_with(kConditionsLine))
+                result.conditions = ConditionsFromLine(before.substr(kConditionsLine.size()));
             return result;
         }
     } else if (line.starts_with(kLoadReply)) {

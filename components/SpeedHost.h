@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Conditions.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -22,6 +24,9 @@ inline constexpr std::string_view kValueReply = "speed ";
 inline constexpr std::string_view kLoadReply = "load ";
 inline constexpr std::string_view kSymbolReply = "symbol ";
 inline constexpr std::string_view kThrownReply = "threw ";
+// Written right before the value: the conditions of the Speed call, read in the host around it,
+// where the work ran (ConditionsLine.h).
+inline constexpr std::string_view kConditionsLine = "conditions ";
 
 // Long enough for a plug-in on an emulated or sanitized build, short enough to give up on one
 // that never returns.
@@ -38,6 +43,7 @@ struct Result {
     };
     Outcome outcome = Outcome::Failed;
     std::uint16_t value = 0;
+    std::optional<Conditions> conditions; // with a value, where the host could read them
     std::string detail;
 };
 
@@ -51,7 +57,8 @@ Result Run(const std::filesystem::path &host, const std::vector<std::filesystem:
 
 // The last non-empty line of the host's output.
 std::string_view LastLine(std::string_view output);
-// The reply in the host's whole output (its last line); Failed when there is none.
+// The reply in the host's whole output (its last line, and the conditions line before a value);
+// Failed when there is none.
 Result ParseReply(std::string_view output);
 // What the host's output and its end tell together. ending says how it ended where that was not
 // an exit of its own (a crash, the time running out), and is empty otherwise; status is then its

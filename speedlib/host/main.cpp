@@ -1,6 +1,8 @@
 // The speed host: loads the first of the CPU.dll paths it is given that opens, calls Speed and
 // writes one reply line (see SpeedHost.h). Whatever the plug-in does to this process, the program
 // that started it only reads the reply or learns how it ended.
+#include "ConditionsLine.h"
+#include "ConditionsProbe.h"
 #include "SharedLibrary.h"
 #include "SpeedHost.h"
 #include "SpeedPlugin.h"
@@ -75,10 +77,16 @@ int main(int argc, char **argv)
         reinterpret_cast<SpeedPlugin::Function>(library.Symbol(SpeedPlugin::kSymbol));
     if (!speed)
         reply(SpeedHost::kSymbolReply, library.Error());
+    // The conditions are read here, where the work runs: from the parent, this process's time on
+    // another processor would look like another program's.
+    const cpugauge::ConditionsProbe probe;
     mark(SpeedHost::kCallingMark, "");
     std::uint16_t value = 0;
     try {
+        const cpugauge::ConditionsSnapshot before = probe.Before();
         value = speed();
+        const cpugauge::ConditionsSnapshot after = probe.After();
+        mark(SpeedHost::kConditionsLine, cpugauge::ConditionsToLine(probe.Between(before, after)));
     } catch (const std::exception &error) {
         reply(SpeedHost::kThrownReply, error.what());
     } catch (...) {

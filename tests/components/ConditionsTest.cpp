@@ -1,4 +1,5 @@
 #include "Conditions.h"
+#include "ConditionsLine.h"
 #include "ConditionsProbe.h"
 #include "Hypervisor.h"
 #include "KernelReader.h"
@@ -98,6 +99,53 @@ TEST_F(KernelReaderTest, EverySourcePresent)
     EXPECT_FALSE(reader.ReadFrequency(0)); // another processor's folder is not consulted
 }
 
+TEST_F(KernelReaderTest, FineSourcesAndSiblings)
+{
+    write("proc/thread-self/schedstat", "4011709 7022577 3\n");
+    write("proc/pressure/cpu", "some avg10=20.61 avg60=10.28 avg300=3.57 total=13490451\n"
+                               "full avg10=0.00 avg60=0.00 avg300=0.00 total=0\n");
+    write("sys/devices/system/cpu/cpu2/topology/thread_siblings_list", "2,6\n");
+    write("sys/devices/system/cpu/cpu0/topology/thread_siblings_list", "0\n");
+    const KernelReader reader(root());
+    const auto sched = reader.ReadSchedStat();
+    ASSERT_TRUE(sched);
+    EXPECT_EQ(sched->runNs, 4011709u);
+    EXPECT_EQ(sched->waitNs, 7022577u);
+    EXPECT_EQ(reader.ReadPressureTotal(), 13490451u);
+    EXPECT_EQ(reader.ReadSmtSiblings(2), std::vector<int>{6});
+    EXPECT_EQ(reader.ReadSmtSiblings(0), std::vector<int>{});
+    EXPECT_FALSE(reader.ReadSmtSiblings(1));
+}
+
+struct FineSourceCase {
+    const char *name;
+    const char *schedStat, *pressure, *cpuList;
+    bool schedParsed, pressureParsed;
+    std::optional<std::vector<int>> cpus;
+};
+
+const FineSourceCase kFineSourceCases[] = {
+    {"Usual", "1 2 3\n", "some avg10=0.00 total=7\n", "0-2,5\n", true, true,
+     std::vector<int>{0, 1, 2, 5}},
+    {"Empty", "", "", "", false, false, std::vector<int>{}},
+    {"OneField", "12\n", "full total=3\n", "3-1", false, false, std::nullopt},
+    {"NotNumbers", "a b c", "some total=x\n", "0,x", false, false, std::nullopt},
+    {"NoTotal", "1 2", "some avg10=1.00\n", "-3", true, false, std::nullopt},
+    {"HugeRange", "1 2", "some total=1", "0-4294967295", true, true, std::nullopt},
+};
+
+class FineSourceCases : public testing::TestWithParam<FineSourceCase> {};
+INSTANTIATE_TEST_SUITE_P(Table, FineSourceCases, testing::ValuesIn(kFineSourceCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_P(FineSourceCases, ParsesOrRefuses)
+{
+    const auto &c = GetParam();
+    EXPECT_EQ(ParseSchedStat(c.schedStat).has_value(), c.schedParsed);
+    EXPECT_EQ(ParsePressureTotal(c.pressure).has_value(), c.pressureParsed);
+    EXPECT_EQ(ParseCpuList(c.cpuList), c.cpus);
+}
+
 TEST_F(KernelReaderTest, EverySourceAbsent)
 {
     const KernelReader reader(root());
@@ -105,6 +153,9 @@ TEST_F(KernelReaderTest, EverySourceAbsent)
     EXPECT_FALSE(reader.ReadFrequency(0));
     EXPECT_FALSE(reader.ReadBoost());
     EXPECT_FALSE(reader.ReadThrottleCount(0));
+    EXPECT_FALSE(reader.ReadSchedStat());
+    EXPECT_FALSE(reader.ReadPressureTotal());
+    EXPECT_FALSE(reader.ReadSmtSiblings(0));
 }
 
 TEST_F(KernelReaderTest, MalformedSourcesReadAsAbsent)
@@ -170,8 +221,29 @@ ConditionsSnapshot Snapshot(double wallMs, double ownCpuMs, const char *stat, in
     ConditionsSnapshot snapshot;
     snapshot.wallMs = wallMs;
     snapshot.ownCpuMs = ownCpuMs;
+    snapshot.childrenCpuMs = 0;
     snapshot.cpu = cpu;
     snapshot.stat = ParseProcStat(stat);
+    return snapshot;
+}
+
+// The same, with the program's finished children having used childrenCpuMs of it.
+ConditionsSnapshot WithChildren(ConditionsSnapshot snapshot, double childrenCpuMs)
+{
+    snapshot.childrenCpuMs = childrenCpuMs;
+    return snapshot;
+}
+
+ConditionsSnapshot WithSiblings(ConditionsSnapshot snapshot, std::vector<int> siblings)
+{
+    snapshot.smtSiblings = std::move(siblings);
+    return snapshot;
+}
+
+ConditionsSnapshot AtClock(ConditionsSnapshot snapshot, double mhz)
+{
+    snapshot.frequency = CpuFrequency{};
+    snapshot.frequency->currentMHz = mhz;
     return snapshot;
 }
 
@@ -195,6 +267,8 @@ const BetweenCase kBetweenCases[] = {
      0,
      99,
      {}},
+    // A busy neighbour is recorded but does not make the figure doubtful: measured, it moves it
+    // by less than 1 %.
     {"AnotherProgramOnTheOtherProcessor",
      Snapshot(1000, 500, kQuietBefore),
      Snapshot(1100, 599,
@@ -202,7 +276,34 @@ const BetweenCase kBetweenCases[] = {
               "cpu1 60 0 0 50 0 0 0 0\nprocs_running 2\n"),
      100,
      99,
-     {"other programs kept the processors 100 % busy"}},
+     {}},
+    // The speed host, waited for, did all the other processor's work: not another program.
+    {"ItsOwnChildOnTheOtherProcessor",
+     WithChildren(Snapshot(1000, 500, kQuietBefore), 200),
+     WithChildren(Snapshot(1100, 599,
+                           "cpu 120 0 0 100 0 0 0 0\ncpu0 60 0 0 50 0 0 0 0\n"
+                           "cpu1 60 0 0 50 0 0 0 0\nprocs_running 1\n"),
+                  300),
+     0,
+     99,
+     {}},
+    {"BusySiblingThreadOfItsCore",
+     WithSiblings(Snapshot(1000, 500, kQuietBefore), {1}),
+     Snapshot(1100, 599,
+              "cpu 120 0 0 100 0 0 0 0\ncpu0 60 0 0 50 0 0 0 0\n"
+              "cpu1 60 0 0 50 0 0 0 0\nprocs_running 2\n"),
+     100,
+     99,
+     {"the other thread of its core was 100 % busy"}},
+    {"ClockFellDuringTheRun",
+     AtClock(Snapshot(1000, 500, kQuietBefore), 3000),
+     AtClock(Snapshot(1100, 599,
+                      "cpu 110 0 0 110 0 0 0 0\ncpu0 60 0 0 50 0 0 0 0\n"
+                      "cpu1 50 0 0 60 0 0 0 0\nprocs_running 1\n"),
+             2400),
+     0,
+     99,
+     {"the processor's clock fell by 20 % during the run"}},
     {"SharingItsOwnProcessor",
      Snapshot(1000, 500, kQuietBefore),
      Snapshot(1100, 550,
@@ -224,8 +325,17 @@ const BetweenCase kBetweenCases[] = {
      Snapshot(1005, 501,
               "cpu 102 0 0 100 0 0 0 0\ncpu0 50 0 0 50 0 0 0 0\n"
               "cpu1 52 0 0 50 0 0 0 0\nprocs_running 3\n"),
-     100,
+     std::nullopt,
      20,
+     {}},
+    // 15 ms on two processors: a tick or so each, which would read 0 or 100 %.
+    {"TooFewTicksForAShare",
+     Snapshot(1000, 500, kQuietBefore),
+     Snapshot(1015, 515,
+              "cpu 102 0 0 100 0 0 0 1\ncpu0 51 0 0 50 0 0 0 0\n"
+              "cpu1 51 0 0 50 0 0 0 1\nprocs_running 1\n"),
+     std::nullopt,
+     100,
      {}},
 };
 
@@ -237,9 +347,11 @@ TEST_P(BetweenCases, CompetitionAndDoubts)
 {
     const auto &c = GetParam();
     const Conditions conditions = Conditions::Between(c.before, c.after, 100.0);
+    ASSERT_EQ(conditions.otherCpuPercent.has_value(), c.otherCpuPercent.has_value());
     if (c.otherCpuPercent) {
-        ASSERT_TRUE(conditions.otherCpuPercent);
         EXPECT_NEAR(*conditions.otherCpuPercent, *c.otherCpuPercent, 0.5);
+    } else {
+        EXPECT_FALSE(conditions.stealPercent);
     }
     ASSERT_TRUE(conditions.ownCpuPercent);
     EXPECT_NEAR(*conditions.ownCpuPercent, *c.ownCpuPercent, 0.5);
@@ -285,6 +397,88 @@ TEST(Conditions, ThrottlingDuringTheRun)
     EXPECT_EQ(conditions.throttleEvents, 3u);
     EXPECT_EQ(conditions.Doubts(),
               std::vector<std::string>{"the processor was slowed down for heat 3 times"});
+}
+
+// Nanoseconds and microseconds: a Whetstone run of 12 ms is judged on what really happened in it.
+TEST(Conditions, FineSourcesGiveSharesOfShortRuns)
+{
+    ConditionsSnapshot before, after;
+    before.wallMs = 1000;
+    after.wallMs = 1012;
+    before.schedStat = SchedStat{5'000'000, 1'000'000};
+    after.schedStat = SchedStat{11'000'000, 7'000'000};
+    before.pressureTotalUs = 40'000;
+    after.pressureTotalUs = 43'000;
+    const Conditions conditions = Conditions::Between(before, after, 100.0);
+    ASSERT_TRUE(conditions.runQueueWaitPercent);
+    EXPECT_NEAR(*conditions.runQueueWaitPercent, 50, 0.01);
+    ASSERT_TRUE(conditions.pressurePercent);
+    EXPECT_NEAR(*conditions.pressurePercent, 25, 0.01);
+    EXPECT_EQ(conditions.Doubts(),
+              std::vector<std::string>{"it had the processor for only 50 % of its run time"});
+}
+
+TEST(Conditions, ASeriesIsWeighedByTheLengthOfEachRun)
+{
+    Conditions shortRun, longRun;
+    shortRun.elapsedMs = 100;
+    shortRun.ownCpuPercent = 40;
+    shortRun.cpuBefore = shortRun.cpuAfter = 1;
+    shortRun.throttleEvents = 1;
+    longRun.elapsedMs = 300;
+    longRun.ownCpuPercent = 100;
+    longRun.otherCpuPercent = 20;
+    longRun.cpuBefore = longRun.cpuAfter = 0;
+    longRun.throttleEvents = 2;
+    longRun.otherRunnable = 3;
+    const Conditions series = Conditions::Combined({shortRun, longRun});
+    EXPECT_EQ(series.elapsedMs, 400);
+    EXPECT_NEAR(*series.ownCpuPercent, 85, 0.01);
+    EXPECT_NEAR(*series.otherCpuPercent, 20, 0.01); // only the run that had it
+    EXPECT_EQ(series.cpuBefore, 1);
+    EXPECT_EQ(series.cpuAfter, 0);
+    EXPECT_EQ(series.throttleEvents, 3u);
+    EXPECT_EQ(series.otherRunnable, 3);
+    EXPECT_FALSE(series.stealPercent);
+    EXPECT_EQ(Conditions::Combined({}).elapsedMs, 0);
+}
+
+TEST(ConditionsLine, CarriesEveryFieldAcrossAndRefusesMalformedLines)
+{
+    Conditions conditions;
+    conditions.elapsedMs = 123.456789;
+    conditions.cpuBefore = 0;
+    conditions.cpuAfter = 1;
+    conditions.frequency = CpuFrequency{"schedutil", 2400.5, 800, 4200};
+    conditions.boost = true;
+    conditions.otherRunnable = 2;
+    conditions.otherCpuPercent = 33.3;
+    conditions.stealPercent = 0.1;
+    conditions.ownCpuPercent = 99.99;
+    conditions.runQueueWaitPercent = 0.01;
+    conditions.pressurePercent = 1.5;
+    conditions.siblingBusyPercent = 7;
+    conditions.clockFallPercent = 12.5;
+    conditions.throttleEvents = 4;
+    const std::string line = ConditionsToLine(conditions);
+    const auto back = ConditionsFromLine(line);
+    ASSERT_TRUE(back) << line;
+    EXPECT_EQ(ConditionsToLine(*back), line);
+    EXPECT_EQ(back->elapsedMs, conditions.elapsedMs);
+    EXPECT_EQ(back->frequency->governor, "schedutil");
+    EXPECT_EQ(back->frequency->currentMHz, 2400.5);
+    EXPECT_EQ(back->boost, true);
+    EXPECT_EQ(back->throttleEvents, 4u);
+    EXPECT_EQ(back->Doubts(), conditions.Doubts());
+
+    const auto empty = ConditionsFromLine("elapsed_ms=5");
+    ASSERT_TRUE(empty);
+    EXPECT_FALSE(empty->ownCpuPercent);
+    EXPECT_FALSE(empty->frequency);
+    EXPECT_TRUE(ConditionsFromLine("elapsed_ms=5 later_key=1"));
+    for (const char *bad : {"elapsed_ms", "own_cpu_percent=fast", "boost=2", "cpu_before=-x",
+                            "throttle_events=-1", "elapsed_ms=1e999x"})
+        EXPECT_FALSE(ConditionsFromLine(bad)) << bad;
 }
 
 TEST_F(KernelReaderTest, ProbeWithMalformedSourcesStillGivesConditions)

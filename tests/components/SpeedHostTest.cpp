@@ -47,4 +47,19 @@ TEST_P(SpeedHostReplyTest, ReadsTheLastLine)
     EXPECT_EQ(result.detail, c.detail);
 }
 
+// The conditions read in the host come with the value, from the line right before it only.
+TEST(SpeedHostReply, ConditionsBeforeTheValue)
+{
+    const auto read = ParseReply("\ncalling Speed\n\nconditions elapsed_ms=120.5 own_cpu_percent=60"
+                                 "\n\nspeed 250\n");
+    ASSERT_EQ(read.outcome, Outcome::Value);
+    ASSERT_TRUE(read.conditions);
+    EXPECT_EQ(read.conditions->elapsedMs, 120.5);
+    EXPECT_EQ(read.conditions->ownCpuPercent, 60);
+
+    EXPECT_FALSE(ParseReply("\nconditions elapsed_ms=1\nplug-in chatter\nspeed 250\n").conditions);
+    EXPECT_FALSE(ParseReply("\nconditions elapsed_ms=x\n\nspeed 250\n").conditions);
+    EXPECT_FALSE(ParseReply("\nconditions elapsed_ms=1\n\nthrew x\n").conditions);
+}
+
 } // namespace
