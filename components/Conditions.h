@@ -68,7 +68,6 @@ struct Conditions {
 // Thresholds past which a condition makes a result doubtful.
 inline constexpr double kDoubtMinElapsedMs = 10;
 inline constexpr double kDoubtOwnCpuBelowPercent = 90;
-inline constexpr double kDoubtOtherCpuFromPercent = 25;
 inline constexpr double kDoubtStealFromPercent = 5;
 inline constexpr double kDoubtSiblingBusyFromPercent = 25;
 inline constexpr double kDoubtClockFallFromPercent = 10;
