@@ -6,7 +6,7 @@ set -euo pipefail
 # What building and running needs.
 packages=(
     cmake ninja-build g++ make pkg-config libgtest-dev python3
-    nlohmann-json3-dev qt6-base-dev fonts-urw-base35
+    nlohmann-json3-dev qt6-base-dev libxcb1-dev fonts-urw-base35
     # the window in a Wayland session
     qt6-wayland
 )
@@ -25,7 +25,7 @@ if [[ ${1:-} == test ]]; then
         # the manual page's check and the bash completion's install folder
         groff-base bash-completion
         # desktop integration and the Debian package
-        desktop-file-utils appstream dpkg-dev file
+        desktop-file-utils appstream dpkg-dev file lintian
         # the Windows builds, and Wine to test the 64-bit one
         g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64
     )

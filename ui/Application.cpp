@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "Exception.h"
+#include "X11IconName.h"
 #include "cpugauge-version.h"
 
 #include <QFileInfo>
@@ -105,8 +106,10 @@ void TApplication::Initialize()
 
 int TApplication::Run()
 {
-    if (mainForm_)
+    if (mainForm_) {
         mainForm_->show();
+        SetX11IconName(mainForm_->windowHandle(), Title());
+    }
     return exec();
 }
 
@@ -126,8 +129,10 @@ void TApplication::SetTitle(const QString &title)
 void TApplication::ApplyTitle()
 {
     const QString title = Title();
-    if (mainForm_)
+    if (mainForm_) {
         mainForm_->setWindowIconText(title);
+        SetX11IconName(mainForm_->windowHandle(), title);
+    }
     Q_EMIT TitleChanged(title);
 }
 

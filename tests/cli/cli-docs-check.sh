@@ -14,12 +14,32 @@ names=$(grep -oE '\[[a-z]+\]' <<<"$help" | tr -d '[]' | sort -u)
 
 warnings=$(groff -man -Tascii -ww -z "$manpage" 2>&1)
 [[ -z $warnings ]] || { echo "groff warns about the manual page:"; echo "$warnings"; exit 1; }
-page=$(groff -man -Tascii -P-c -P-b -P-u "$manpage" 2>/dev/null)
+page=$(groff -man -rHY=0 -Tascii -P-c -P-b -P-u "$manpage" 2>/dev/null)
 for word in $options $names; do
     grep -qE -- "(^|[^-a-z])$word([^-a-z]|$)" <<<"$page" ||
         { echo "the manual page does not mention $word"; exit 1; }
 done
 echo "ok: the manual page names every option and name of --help"
+
+# Every member the program writes, read from its own JSON (what this machine exposes).
+members=$("$@" --json --repeat 2 | python3 -c '
+import json, sys
+def keys(value):
+    if isinstance(value, dict):
+        for key, inner in value.items():
+            yield key
+            yield from keys(inner)
+print("\n".join(sorted(set(keys(json.load(sys.stdin))))))') ||
+    { echo "could not read the members of --json"; exit 1; }
+for word in $members; do
+    grep -qE -- "(^|[^_a-z])$word([^_a-z]|$)" <<<"$page" ||
+        { echo "the manual page does not describe the JSON member $word"; exit 1; }
+done
+for phrase in "write error" "note:" "Cannot load CPU.dll" "did not return within" \
+    "FILES" "SEE ALSO" "cpugauge(1)"; do
+    grep -qF -- "$phrase" <<<"$page" || { echo "the manual page lacks \"$phrase\""; exit 1; }
+done
+echo "ok: the manual page describes every JSON member, the note, the plug-in and its files"
 
 # shellcheck source=/dev/null
 source "$completion"

@@ -22,11 +22,19 @@ dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
 for file in ./usr/bin/cpugauge ./usr/bin/cpugauge-cli ./usr/lib/cpugauge/CPU.dll \
     ./usr/lib/cpugauge/cpugauge-speed-host \
     "./usr/share/applications/$id.desktop" "./usr/share/metainfo/$id.metainfo.xml" \
-    "./usr/share/icons/hicolor/48x48/apps/$id.png" ./usr/share/man/man1/cpugauge-cli.1 \
+    "./usr/share/icons/hicolor/48x48/apps/$id.png" ./usr/share/man/man1/cpugauge-cli.1.gz \
+    ./usr/share/man/man1/cpugauge.1.gz ./usr/share/doc/cpugauge/copyright \
+    ./usr/share/doc/cpugauge/changelog.gz \
     ./usr/share/bash-completion/completions/cpugauge-cli; do
     grep -qxF "$file" "$work/contents" || { echo "missing in package: $file"; exit 1; }
 done
 echo "ok: contents"
+
+# Debian's own checks: no error; the warnings left are explained in the README.
+lintian --allow-root --fail-on error "$deb" \
+    >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; exit 1; }
+cat "$work/lintian.log"
+echo "ok: lintian finds no error"
 
 # Resolves the dependencies against this system without installing anything.
 apt-get -s install "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; exit 1; }

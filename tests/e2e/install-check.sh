@@ -12,7 +12,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 for file in bin/cpugauge bin/cpugauge-cli lib/cpugauge/CPU.dll lib/cpugauge/cpugauge-speed-host \
     "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
-    "share/icons/hicolor/scalable/apps/$id.svg" share/man/man1/cpugauge-cli.1 \
+    "share/icons/hicolor/scalable/apps/$id.svg" share/man/man1/cpugauge-cli.1.gz \
+    share/man/man1/cpugauge.1.gz share/doc/cpugauge/copyright share/doc/cpugauge/changelog.gz \
     share/bash-completion/completions/cpugauge-cli; do
     [[ -f "$prefix/$file" ]] || { echo "missing: $file"; exit 1; }
 done
@@ -24,7 +25,12 @@ echo "ok: layout"
 
 desktop-file-validate "$prefix/share/applications/$id.desktop"
 echo "ok: desktop-file-validate"
-appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml"
+# Docks match a window to its launcher by its class: the window's own (WM_CLASS, from the
+# program's name) must be the one the entry names.
+grep -qx 'StartupWMClass=cpugauge' "$prefix/share/applications/$id.desktop" ||
+    { echo "the desktop entry does not name the window's class cpugauge"; exit 1; }
+echo "ok: the desktop entry names the window's class"
+appstreamcli validate --pedantic --no-net "$prefix/share/metainfo/$id.metainfo.xml"
 
 # No environment at all: the plug-in is found beside the program's folder.
 env -i "$prefix/bin/cpugauge-cli" --json >"$work/cli.json"

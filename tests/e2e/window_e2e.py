@@ -72,8 +72,11 @@ def xprop(window, prop):
 
 
 def icon_name(window):
-    match = re.search(r'= "(.*)"$', xprop(window, "_NET_WM_ICON_NAME"))
-    return match.group(1) if match else None
+    """The icon name, when old (WM_ICON_NAME) and new (_NET_WM_ICON_NAME) taskbars read the same."""
+    names = {re.search(r'= "(.*)"$', xprop(window, prop)) for prop in
+             ("WM_ICON_NAME", "_NET_WM_ICON_NAME")}
+    values = {match.group(1) if match else None for match in names}
+    return values.pop() if len(values) == 1 else None
 
 
 def passed(message):
@@ -107,6 +110,9 @@ def check_x11_window(screenshot, scale):
     wait_for("the designed outer bounds", lambda: all(
         abs(a - b) <= tolerance for a, b in zip(outer_bounds(), designed)), timeout=5)
     passed(f"outer window bounds are {outer_bounds()}, designed {designed}")
+    # A dock matches the window to its launcher by the class the desktop entry names.
+    check(xprop(window, "WM_CLASS") == 'WM_CLASS(STRING) = "cpugauge", "cpugauge"',
+          "WM_CLASS is cpugauge, the desktop entry's StartupWMClass")
     subprocess.run(["import", "-frame", "-window", window, screenshot], check=True)
     check(os.path.getsize(screenshot) > 0, f"screenshot saved as {screenshot}")
 
