@@ -6,13 +6,18 @@ _cpugauge_cli()
     local options="--json --repeat --help --version --"
     # --repeat takes a number, nothing to offer.
     [[ $previous == --repeat ]] && { COMPREPLY=(); return; }
-    local word
+    local word name left=""
     for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
-        if [[ $word == -- ]]; then
-            options=""
-            break
-        fi
+        [[ $word == -- ]] && options=""
     done
+    # Each name runs once, so one already given is not offered again.
+    for name in $names; do
+        for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
+            [[ $word == "$name" ]] && continue 2
+        done
+        left+=" $name"
+    done
+    names=$left
     if [[ $current == -* && -n $options ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$current")
     else

@@ -65,3 +65,5 @@ expect "a started name" "whetstone" wh
 expect "the number after --repeat" "" --repeat ""
 expect "after --" "" -- -
 expect "a name after --" "$names" --json -- ""
+expect "a name not yet given" "$(grep -vx speed <<<"$names")" speed ""
+expect "no name when all are given" "" cpu whetstone speed ""
