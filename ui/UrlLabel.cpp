@@ -1,14 +1,18 @@
 #include "UrlLabel.h"
 
 #include "Application.h"
+#include "UrlLabelAccessible.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QUrl>
 
 namespace cpugauge {
@@ -32,7 +36,10 @@ TUrlLabel::TUrlLabel(QWidget *parent)
     : QLabel(parent), FActiveColor(0x80, 0x00, 0x80), FPopupMenu(new QMenu(this)),
       FCopyItem(new QAction(QStringLiteral("Copy"), FPopupMenu))
 {
+    InstallUrlLabelAccessibleFactory();
     setTextFormat(Qt::PlainText); // an address such as "Name <x@y>" is not markup
+    // Reached with Tab like any link, without taking the focus from a button on a click.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(HandCursor());
     SetFontColor(Qt::blue);
     QFont underlined = font();
@@ -101,6 +108,32 @@ void TUrlLabel::mouseReleaseEvent(QMouseEvent *event)
             Click();
     });
     QLabel::mouseReleaseEvent(event);
+}
+
+void TUrlLabel::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!event->isAutoRepeat())
+            TApplication::Guard([this] { Click(); });
+        event->accept();
+        return;
+    default:
+        QLabel::keyPressEvent(event);
+    }
+}
+
+void TUrlLabel::paintEvent(QPaintEvent *event)
+{
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QStylePainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
 }
 
 void TUrlLabel::Click()

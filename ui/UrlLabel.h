@@ -11,7 +11,8 @@ namespace cpugauge {
 
 // A label that behaves like a link: blue and underlined, with the HAND cursor, drawn in
 // ActiveColor while the left button is held; a click opens URL (or the caption when URL is blank)
-// through the desktop's URL handler; its context menu's "Copy" puts URL on the clipboard.
+// through the desktop's URL handler; its context menu's "Copy" puts URL on the clipboard. Tab
+// reaches it and Enter or Space opens it, and assistive technology sees a link it can press.
 class TUrlLabel : public QLabel {
     Q_OBJECT
     Q_PROPERTY(QString URL READ URL WRITE SetURL)
@@ -40,9 +41,13 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     virtual void Click();
 
 private:
+    friend class TUrlLabelAccessible;
+
     void CopyURL();
     void ShowPopupMenu(const QPoint &position);
     void SetFontColor(const QColor &color);

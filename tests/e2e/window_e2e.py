@@ -179,6 +179,10 @@ def main():
             labels[name] = wait_for(f"label {name!r}",
                                     lambda n=name: find(app, pyatspi.ROLE_LABEL, n))
         passed("three buttons and three labels found by their texts")
+        link = wait_for("the contact link", lambda: find(app, pyatspi.ROLE_LINK))
+        actions = link.queryAction()
+        check(any(actions.getName(i).lower() == "press" for i in range(actions.nActions)),
+              f"the contact link {link.name!r} is a link with a press action")
 
         press(buttons["CPU Type"])
         generation = wait_for("a generation in Label1", lambda: re.fullmatch(

@@ -154,6 +154,18 @@ void FormTest::tabOrder()
 {
     QCOMPARE(Button("Button1")->nextInFocusChain(), Button("Button2"));
     QCOMPARE(Button("Button2")->nextInFocusChain(), Button("Button3"));
+    // Tab walks the three buttons in their order and then the contact link, and wraps.
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    Button("Button1")->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), Button("Button1"));
+    const QList<QWidget *> expected{Button("Button2"), Button("Button3"),
+                                    form->findChild<QWidget *>(QStringLiteral("UrlLabel1")),
+                                    Button("Button1")};
+    for (QWidget *next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
 }
 
 void FormTest::labelsReadTheirNamesAndFit()

@@ -4,6 +4,8 @@
 #include "Unit1.h"
 #include "UrlRecorder.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -31,6 +33,9 @@ private Q_SLOTS:
     void contextMenuCopiesURL_data();
     void contextMenuCopiesURL();
     void contactLinkOnTheMainForm();
+    void keyboardOpens_data();
+    void keyboardOpens();
+    void assistiveTechnologyPresses();
 
 private:
     std::unique_ptr<QWidget> window;
@@ -219,6 +224,45 @@ void UrlLabelTest::contactLinkOnTheMainForm()
     auto *note = form.findChild<QLabel *>(QStringLiteral("Label6"));
     QVERIFY(note->geometry().right() < link->geometry().left());
     QVERIFY(link->font().underline());
+}
+
+void UrlLabelTest::keyboardOpens_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("autoRepeat");
+    QTest::addColumn<int>("opened");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << false << 1;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << false << 1;
+    QTest::newRow("Space") << int(Qt::Key_Space) << false << 1;
+    QTest::newRow("a held Space repeating") << int(Qt::Key_Space) << true << 0;
+    QTest::newRow("a letter") << int(Qt::Key_A) << false << 0;
+}
+
+void UrlLabelTest::keyboardOpens()
+{
+    QFETCH(int, key);
+    QFETCH(bool, autoRepeat);
+    QFETCH(int, opened);
+    label->SetURL(QStringLiteral("mailto:someone@example.org"));
+    QCOMPARE(label->focusPolicy(), Qt::TabFocus);
+    label->setFocus();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), autoRepeat);
+    QApplication::sendEvent(label, &press);
+    QCOMPARE(recorder.opened.size(), opened);
+}
+
+void UrlLabelTest::assistiveTechnologyPresses()
+{
+    label->SetURL(QStringLiteral("mailto:someone@example.org"));
+    QAccessibleInterface *link = QAccessible::queryAccessibleInterface(label);
+    QVERIFY(link);
+    QCOMPARE(link->role(), QAccessible::Link);
+    QCOMPARE(link->text(QAccessible::Name), label->text());
+    QAccessibleActionInterface *actions = link->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(recorder.opened, QList<QUrl>{QUrl(QStringLiteral("mailto:someone@example.org"))});
 }
 
 CPUGAUGE_UI_TEST_MAIN(UrlLabelTest)
