@@ -26,6 +26,8 @@ if [[ ${1:-} == test ]]; then
         groff-base bash-completion
         # desktop integration and the Debian package
         desktop-file-utils appstream dpkg-dev file lintian
+        # reading back the cursor the X server shows
+        libx11-dev libxfixes-dev
         # the Windows builds, and Wine to test the 64-bit one
         g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64
     )

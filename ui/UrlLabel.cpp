@@ -14,6 +14,7 @@
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 #include <QUrl>
+#include <QtMath>
 
 namespace cpugauge {
 
@@ -55,13 +56,29 @@ TUrlLabel::TUrlLabel(QWidget *parent)
 
 TUrlLabel::~TUrlLabel() = default;
 
-// ARGB images rather than 1-bit bitmaps, which Qt's Wayland plug-in cannot draw; the 2x image
-// keeps the hand as large as the other cursors on a high-density screen.
+// ARGB images rather than 1-bit bitmaps, which Qt's Wayland plug-in cannot draw. The hand is as
+// large as the other cursors at the screen's density: the 2x image from 2x up, scaled to size at
+// fractional scales, where a 32-pixel hand would look small.
 QCursor TUrlLabel::HandCursor()
 {
-    const QIcon hand(QStringLiteral(":/cursors/hand.png")); // finds hand@2x.png beside it
+    constexpr int kSize = 32;
+    constexpr QPoint kFingertip(5, 0);
     const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-    return QCursor(hand.pixmap(QSize(32, 32), ratio), 5, 0);
+    const QImage drawn(ratio > 1 ? QStringLiteral(":/cursors/hand@2x.png")
+                                 : QStringLiteral(":/cursors/hand.png"));
+    const int pixels = qRound(kSize * ratio);
+    QPixmap hand = QPixmap::fromImage(
+        drawn.width() == pixels
+            ? drawn
+            : drawn.scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    hand.setDevicePixelRatio(ratio);
+    // Qt's X11 plug-in hands the hot spot to the server as it is, in the image's pixels; the
+    // others take it in the window's.
+    const bool inImagePixels = QGuiApplication::platformName() == QLatin1String("xcb");
+    const QPoint hotSpot =
+        inImagePixels ? QPoint(qFloor(kFingertip.x() * ratio + 0.5), qFloor(kFingertip.y() * ratio))
+                      : kFingertip;
+    return QCursor(hand, hotSpot.x(), hotSpot.y());
 }
 
 QColor TUrlLabel::FontColor() const

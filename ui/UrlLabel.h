@@ -30,8 +30,8 @@ public:
     QMenu *PopupMenu() const { return FPopupMenu; }
     QAction *CopyItem() const { return FCopyItem; }
 
-    // The HAND cursor from the resources: 32 x 32 (64 x 64 pixels at 2x), black and white, hot spot
-    // on the fingertip.
+    // The HAND cursor from the resources: 32 x 32 logical pixels at any scale, black and white,
+    // hot spot on the fingertip.
     static QCursor HandCursor();
 
 Q_SIGNALS:

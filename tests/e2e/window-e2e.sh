@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs cpugauge into a temporary prefix and drives the installed window in a real X session:
 # Xvfb on a free display, openbox, a private D-Bus session. Usage: window-e2e.sh BUILD_DIR [DPI]
-# (192 dpi, as Xft.dpi in the server's resources, makes Qt draw at 2x).
+# [CURSOR_IMAGE] (192 dpi, as Xft.dpi in the server's resources, makes Qt draw at 2x; CURSOR_IMAGE
+# reads back the cursor the server shows).
 set -euo pipefail
 build=$(cd "$1" && pwd)
 dpi=${2:-96}
+export CPUGAUGE_CURSOR_IMAGE=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 pids=()

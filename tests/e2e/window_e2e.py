@@ -119,6 +119,32 @@ def check_x11_window(screenshot, scale):
     return window
 
 
+def check_hand_cursor(link, scale):
+    """The server's cursor over the link: the hand at the screen's scale, the hot spot on its tip."""
+    reader = os.environ.get("CPUGAUGE_CURSOR_IMAGE")
+    if not reader:
+        passed("no cursor reader given: the hand's hot spot is not checked")
+        return
+    x, y, width, height = link.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    # Qt gives the extents in its logical pixels, the pointer moves in the screen's.
+    subprocess.run(["xdotool", "mousemove", str((x + width // 2) * scale),
+                    str((y + height // 2) * scale)], check=True, timeout=10)
+    size = 32 * scale
+
+    def hand():
+        lines = subprocess.run([reader], capture_output=True, text=True,
+                               check=True).stdout.splitlines()
+        w, h, hot_x, hot_y = (int(v) for v in lines[0].split())
+        return (w, h, hot_x, hot_y, [[int(p, 16) for p in row.split()] for row in lines[1:]]) \
+            if (w, h) == (size, size) else None
+    w, h, hot_x, hot_y, pixels = wait_for(f"a {size}-pixel hand over the link", hand, timeout=5)
+    alpha = lambda px, py: pixels[py][px] >> 24
+    dark = lambda px, py: (pixels[py][px] & 0xffffff) < 0x404040
+    check(alpha(hot_x, hot_y) > 0xc0 and dark(hot_x, hot_y) and alpha(0, 0) == 0 and
+          alpha(max(hot_x - 3 * scale, 0), hot_y) == 0,
+          f"the hand is {w}x{h} with its hot spot ({hot_x},{hot_y}) on the fingertip")
+
+
 def minimise_and_restore(window):
     check(icon_name(window) == "cpugauge", "icon name starts as the program's title")
     subprocess.run(["xdotool", "windowminimize", "--sync", window], check=True, timeout=10)
@@ -203,6 +229,7 @@ def main():
             wayland_screenshot(screenshot)
         else:
             window = check_x11_window(screenshot, 2 if mode == "x11-2x" else 1)
+            check_hand_cursor(link, 2 if mode == "x11-2x" else 1)
 
         os.rename(plugin, plugin + ".away")
         before = labels["Label2"].name

@@ -94,8 +94,9 @@ void UrlLabelTest::handCursor()
     // The fingertip is the hot spot: black and opaque there, transparent beside it.
     const QImage image = pixmap.toImage();
     QVERIFY(image.hasAlphaChannel());
+    // The image pixel a logical one starts in, rounded as the hot spot is at fractional scales.
     const auto at = [&](int x, int y) {
-        return image.pixelColor(QPoint(qFloor(x * ratio), qFloor(y * ratio)));
+        return image.pixelColor(QPoint(qFloor(x * ratio + 0.5), qFloor(y * ratio + 0.5)));
     };
     QCOMPARE(at(5, 0), QColor(Qt::black));
     QCOMPARE(at(0, 0).alpha(), 0);
