@@ -24,8 +24,8 @@ std::string textOf(const MeasurementResult &result, const FormatSettings &settin
 {
     std::string text = std::string(CaptionOf(result.measurement)) + ": " + result.text;
     if (result.samples.size() > 1)
-        text += " (median of " + std::to_string(result.samples.size()) + ", spread " +
-                FormatFloat("0.0", result.summary.spreadPercent, settings) + " %)";
+        text += " (median of " + std::to_string(result.samples.size()) + " readings, " +
+                RangeText(result.measurement, result.summary, settings) + ")";
     text += '\n';
     // One line, and only when something made this figure doubtful.
     const auto doubts = result.conditions.Doubts();

@@ -134,7 +134,7 @@ const char *CliOptions::Usage()
            "benchmark in KWIPS (whetstone). Without names, all three.\n"
            "\n"
            "  --json       raw values as JSON, numbers in the C locale\n"
-           "  --repeat N   measure N times (1 to 1000) and report the median and the spread\n"
+           "  --repeat N   measure N times (1 to 1000) and report the median and the range\n"
            "  --help       this text\n"
            "  --version    the program's version\n"
            "  --           the end of the options: what follows are names\n"

@@ -179,31 +179,61 @@ Conditions Conditions::Combined(const std::vector<Conditions> &runs)
     return combined;
 }
 
+std::optional<double> Conditions::OwnShare() const
+{
+    // The thread's own wait stands in where the process's processor time is not kept.
+    if (ownCpuPercent)
+        return ownCpuPercent;
+    if (runQueueWaitPercent)
+        return 100 - *runQueueWaitPercent;
+    return std::nullopt;
+}
+
+std::vector<Doubt> Conditions::DoubtKinds() const
+{
+    std::vector<Doubt> kinds;
+    if (elapsedMs < kDoubtMinElapsedMs)
+        return kinds;
+    if (const auto share = OwnShare(); share && *share < kDoubtOwnCpuBelowPercent)
+        kinds.push_back(Doubt::OwnShare);
+    if (stealPercent && *stealPercent >= kDoubtStealFromPercent)
+        kinds.push_back(Doubt::Steal);
+    if (siblingBusyPercent && *siblingBusyPercent >= kDoubtSiblingBusyFromPercent)
+        kinds.push_back(Doubt::Sibling);
+    if (clockFallPercent && *clockFallPercent >= kDoubtClockFallFromPercent)
+        kinds.push_back(Doubt::ClockFall);
+    if (throttleEvents && *throttleEvents > 0)
+        kinds.push_back(Doubt::Throttle);
+    return kinds;
+}
+
 std::vector<std::string> Conditions::Doubts() const
 {
     std::vector<std::string> doubts;
-    if (elapsedMs < kDoubtMinElapsedMs)
-        return doubts;
-    // The thread's own wait stands in where the process's processor time is not kept.
-    const std::optional<double> ownShare = ownCpuPercent ? ownCpuPercent
-                                           : runQueueWaitPercent
-                                               ? std::optional<double>(100 - *runQueueWaitPercent)
-                                               : std::nullopt;
-    if (ownShare && *ownShare < kDoubtOwnCpuBelowPercent)
-        doubts.push_back("it had the processor for only " + percent(*ownShare) +
-                         " of its run time");
-    if (stealPercent && *stealPercent >= kDoubtStealFromPercent)
-        doubts.push_back("the hypervisor gave " + percent(*stealPercent) +
-                         " of the processor time to other machines");
-    if (siblingBusyPercent && *siblingBusyPercent >= kDoubtSiblingBusyFromPercent)
-        doubts.push_back("the other thread of its core was " + percent(*siblingBusyPercent) +
-                         " busy");
-    if (clockFallPercent && *clockFallPercent >= kDoubtClockFallFromPercent)
-        doubts.push_back("the processor's clock fell by " + percent(*clockFallPercent) +
-                         " during the run");
-    if (throttleEvents && *throttleEvents > 0)
-        doubts.push_back("the processor was slowed down for heat " +
-                         std::to_string(*throttleEvents) + " times");
+    for (const Doubt kind : DoubtKinds()) {
+        switch (kind) {
+        case Doubt::OwnShare:
+            doubts.push_back("it had the processor for only " + percent(*OwnShare()) +
+                             " of its run time");
+            break;
+        case Doubt::Steal:
+            doubts.push_back("the hypervisor gave " + percent(*stealPercent) +
+                             " of the processor time to other machines");
+            break;
+        case Doubt::Sibling:
+            doubts.push_back("the other thread of its core was " + percent(*siblingBusyPercent) +
+                             " busy");
+            break;
+        case Doubt::ClockFall:
+            doubts.push_back("the processor's clock fell by " + percent(*clockFallPercent) +
+                             " during the run");
+            break;
+        case Doubt::Throttle:
+            doubts.push_back("the processor was slowed down for heat " +
+                             std::to_string(*throttleEvents) + " times");
+            break;
+        }
+    }
     return doubts;
 }
 

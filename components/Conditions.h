@@ -26,8 +26,12 @@ struct ConditionsSnapshot {
     std::optional<std::uint64_t> throttleCount; // of cpu
 };
 
+// What can make a figure doubtful.
+enum class Doubt { OwnShare, Steal, Sibling, ClockFall, Throttle };
+
 // The conditions a measurement ran under. Whatever the system did not tell stays empty: nothing
 // is guessed.
+
 struct Conditions {
     double elapsedMs = 0; // between the two readings
     std::optional<int> cpuBefore, cpuAfter;
@@ -58,6 +62,10 @@ struct Conditions {
     // falling clock), never other programs on other processors; none on a quiet machine, and none
     // for a run shorter than the kernel's accounting can judge.
     std::vector<std::string> Doubts() const;
+    // The same, as what each is about, so that a description need not say it twice.
+    std::vector<Doubt> DoubtKinds() const;
+    // Its share of the processor: its own time, or else what its thread did not wait.
+    std::optional<double> OwnShare() const;
 
     static Conditions Between(const ConditionsSnapshot &before, const ConditionsSnapshot &after,
                               std::optional<double> ticksPerSecond);

@@ -35,16 +35,22 @@ struct MeasurementResult {
     Conditions conditions;
 };
 
-// The details behind a shown result, as short lines for people: how long it took, its
-// repetitions, the conditions, and the median and spread of the readings so far (all of this
-// session's, this one included) once there are several.
+// How far repeated readings scatter, as people read it: "from 47.54 to 56.37", or "all the same".
+std::string RangeText(Measurement measurement, const Summary &summary,
+                      const FormatSettings &settings);
+
+// The details behind a shown result, as short lines for people, each only where it means
+// something for the measurement: first what makes it doubtful, once; how long it took; the
+// conditions; and the median and range of the readings so far (all of this session's, this one
+// included) once there are several.
 std::vector<std::string> DescribeResult(const MeasurementResult &result,
                                         const std::vector<double> &readingsSoFar,
                                         const FormatSettings &settings);
 
 // The conditions as short lines for people (the processor, its clock, the competition), each
-// source that the system told; the doubts are among them.
+// source that the system told, except what the doubts given already say.
 std::vector<std::string> DescribeConditions(const Conditions &conditions,
-                                            const FormatSettings &settings);
+                                            const FormatSettings &settings,
+                                            const std::vector<Doubt> &alreadySaid = {});
 
 } // namespace cpugauge

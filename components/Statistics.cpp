@@ -12,7 +12,7 @@ Summary Summarise(std::vector<double> samples)
     const std::size_t n = samples.size();
     const double median = n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
     const double spread = median != 0 ? (samples.back() - samples.front()) / median * 100 : 0;
-    return {median, spread};
+    return {median, spread, samples.front(), samples.back()};
 }
 
 } // namespace cpugauge

@@ -8,6 +8,8 @@ namespace cpugauge {
 struct Summary {
     double median = 0;
     double spreadPercent = 0; // (largest - smallest) / median
+    double smallest = 0;
+    double largest = 0;
 };
 
 // Summary of one or more readings; an empty list gives zeros.

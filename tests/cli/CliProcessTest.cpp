@@ -68,9 +68,10 @@ TEST_F(CliProcessTest, GroupsDigitsAsTheLocaleDoes)
     std::setlocale(LC_ALL, "C");
     EXPECT_EQ(run("whetstone --repeat 3", "/", "en_IN.UTF-8"), 0);
     // Threes for the thousands, twos above: 61,78,217.80.
-    EXPECT_TRUE(std::regex_match(cpugauge::test::WithoutNotes(out_),
-                                 std::regex("Whetstones Index: \\d{1,2}(,\\d\\d)*,\\d{3}\\.\\d\\d "
-                                            "\\(median of 3, spread [0-9.]+ %\\)\n")))
+    EXPECT_TRUE(std::regex_match(
+        cpugauge::test::WithoutNotes(out_),
+        std::regex("Whetstones Index: \\d{1,2}(,\\d\\d)*,\\d{3}\\.\\d\\d "
+                   "\\(median of 3 readings, (all the same|from [0-9,.]+ to [0-9,.]+)\\)\n")))
         << out_;
 }
 

@@ -172,7 +172,7 @@ TEST_F(CliRunTest, RepeatReportsMedianAndSpread)
     install(FIXTURE_GOOD);
     ASSERT_EQ(run({"speed", "--repeat", "3"}), 0);
     EXPECT_EQ(cpugauge::test::WithoutNotes(out_.str()),
-              "CPU Speed ( NOT Mhz !): Now = 2.50 (median of 3, spread 0.0 %)\n");
+              "CPU Speed ( NOT Mhz !): Now = 2.50 (median of 3 readings, all the same)\n");
     ASSERT_EQ(run({"speed", "--repeat", "3", "--json"}), 0);
     const auto json = nlohmann::json::parse(out_.str());
     EXPECT_EQ(json["speed"]["samples"], nlohmann::json({250, 250, 250})) << out_.str();
