@@ -20,10 +20,10 @@ namespace fs = std::filesystem;
 
 // The trusted files of this name in the folders, in their order; why others were refused goes to
 // refusals. A folder that does not exist or has no such file is passed over.
-std::vector<fs::path> trustedFiles(const std::vector<fs::path> &dirs, const char *name,
-                                   std::string &refusals)
+std::vector<TrustedFile> trustedFiles(const std::vector<fs::path> &dirs, const char *name,
+                                      std::string &refusals)
 {
-    std::vector<fs::path> files;
+    std::vector<TrustedFile> files;
     for (const auto &dir : dirs) {
         // Only absolute paths: never the current folder or a path from the environment.
         if (!dir.is_absolute())
@@ -31,10 +31,11 @@ std::vector<fs::path> trustedFiles(const std::vector<fs::path> &dirs, const char
         const fs::path file = dir / name;
         if (!fs::exists(fs::symlink_status(file)))
             continue;
-        if (std::string problem = PluginTrustProblem(file); !problem.empty())
+        TrustedFile checked;
+        if (std::string problem = PluginTrustProblem(file, checked); !problem.empty())
             refusals += (refusals.empty() ? "" : "; ") + problem;
         else
-            files.push_back(file);
+            files.push_back(std::move(checked));
     }
     return files;
 }
@@ -81,7 +82,8 @@ TCPU_Speed::Reading TCPU_Speed::Read() const
                                          ? notFound(SpeedHost::FileName(), searchDirs_)
                                          : hostRefusals);
 
-    const SpeedHost::Result result = SpeedHost::Run(hosts.front(), plugins, SpeedHost::kTimeout);
+    const SpeedHost::Result result =
+        SpeedHost::Run(hosts.front().path, plugins, SpeedHost::kTimeout);
     switch (result.outcome) {
     case SpeedHost::Result::Outcome::Value:
         return {result.value, result.conditions};
@@ -94,7 +96,7 @@ TCPU_Speed::Reading TCPU_Speed::Read() const
         break;
     }
     throw Exception(std::string(SpeedPlugin::kFileName) + " " + result.detail,
-                    "run by " + hosts.front().string());
+                    "run by " + hosts.front().path.string());
 }
 
 std::string TCPU_Speed::GetSpeed() const
