@@ -8,6 +8,8 @@
 #include "SpeedHost.h"
 #include "SpeedPlugin.h"
 
+#include <algorithm>
+
 #ifndef CPUGAUGE_PLUGIN_RELDIR
 #error "CPUGAUGE_PLUGIN_RELDIR must name the plug-in folder relative to the program's folder"
 #endif
@@ -42,6 +44,14 @@ std::vector<TrustedFile> trustedFiles(const std::vector<fs::path> &dirs, const c
 
 std::string notFound(const char *name, const std::vector<fs::path> &dirs)
 {
+    // No folders at all: the system would not say where the program lies (no /proc, or a
+    // path too long for it).
+    if (dirs.empty())
+        return "the program's own folder could not be found, so " + std::string(name) +
+               " was not looked for";
+    if (std::none_of(dirs.begin(), dirs.end(),
+                     [](const fs::path &dir) { return dir.is_absolute(); }))
+        return std::string(name) + " not looked for: no absolute folder to look in";
     std::string text = std::string(name) + " not found in";
     const char *separator = " ";
     for (const auto &dir : dirs) {
