@@ -9,4 +9,11 @@ namespace cpugauge::SpeedHostContainment {
 // Only the child returns. Elsewhere it returns at once.
 void SplitIfFirst();
 
+// Outside a namespace of its own, the host adopts what the plug-in detaches from it (a child
+// of a child that ended, a new session): such processes become the host's children instead of
+// init's, and EndChildren, called right before the host ends, kills them with the rest. What
+// the plug-in leaves behind when the host itself is killed still goes to init there.
+void AdoptOrphans();
+void EndChildren();
+
 } // namespace cpugauge::SpeedHostContainment

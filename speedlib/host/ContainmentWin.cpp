@@ -4,5 +4,7 @@ namespace cpugauge::SpeedHostContainment {
 
 // On Windows the parent holds the host in a job object that ends everything in it.
 void SplitIfFirst() {}
+void AdoptOrphans() {}
+void EndChildren() {}
 
 } // namespace cpugauge::SpeedHostContainment

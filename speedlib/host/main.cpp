@@ -41,11 +41,14 @@ void mark(std::string_view step, std::string_view what)
         std::_Exit(EXIT_FAILURE);
 }
 
-// Ends the process without unloading the plug-in or running its destructors: a thread it left
-// behind must not outlive its code, nor a destructor undo the reply.
+// Ends the process, and the processes the plug-in started, without unloading the plug-in or
+// running its destructors: a thread it left behind must not outlive its code, nor a destructor
+// undo the reply.
 [[noreturn]] void reply(std::string_view kind, std::string text)
 {
-    std::_Exit(write(oneLine(kind, std::move(text))) ? EXIT_SUCCESS : EXIT_FAILURE);
+    const bool written = write(oneLine(kind, std::move(text)));
+    cpugauge::SpeedHostContainment::EndChildren();
+    std::_Exit(written ? EXIT_SUCCESS : EXIT_FAILURE);
 }
 
 } // namespace
@@ -70,6 +73,7 @@ int main(int argc, char **argv)
         return 2;
     }
     cpugauge::SpeedHostContainment::SplitIfFirst();
+    cpugauge::SpeedHostContainment::AdoptOrphans();
 
     cpugauge::SharedLibrary library;
     std::string reasons;
