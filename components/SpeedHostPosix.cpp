@@ -232,6 +232,13 @@ bool hasEnded(pid_t pid)
            info.si_pid == pid;
 }
 
+// What is left until the deadline, as poll takes it; 0 once it has passed.
+int millisecondsLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
+}
+
 int pidDescriptor(pid_t pid)
 {
 #ifdef SYS_pidfd_open
@@ -240,6 +247,52 @@ int pidDescriptor(pid_t pid)
     (void)pid;
     return -1;
 #endif
+}
+
+// Reads the host's output and errors until it has ended, then what is left in the pipes; false
+// when the deadline passed first. Once it has ended, whatever it left behind may still hold the
+// pipes, so they are not waited on.
+bool readUntilEnded(pid_t pid, int replyFd, int errorFd, Clock::time_point deadline,
+                    std::string &output, ErrorText &errors)
+{
+    Descriptor ended(pidDescriptor(pid));
+    bool replyOpen = true, errorsOpen = true;
+    for (;;) {
+        if (hasEnded(pid))
+            break;
+        const int left = millisecondsLeft(deadline);
+        if (left == 0)
+            return false;
+        std::array<pollfd, 3> waiting{};
+        nfds_t count = 0;
+        if (replyOpen)
+            waiting[count++] = {replyFd, POLLIN, 0};
+        if (errorsOpen)
+            waiting[count++] = {errorFd, POLLIN, 0};
+        if (ended.Get() >= 0)
+            waiting[count++] = {ended.Get(), POLLIN, 0};
+        // Should polling itself fail, the host is ended as if its time were up: waiting for it
+        // could take forever.
+        if (::poll(waiting.data(), count, ended.Get() >= 0 ? left : std::min(left, kTickMs)) < 0 &&
+            errno != EINTR)
+            return false;
+        std::string more;
+        if (replyOpen)
+            replyOpen = readSome(replyFd, more);
+        KeepEnd(output, more);
+        more.clear();
+        if (errorsOpen)
+            errorsOpen = readSome(errorFd, more);
+        errors.Add(more);
+    }
+    std::size_t budget = kMaxDrain;
+    for (std::string more; budget && readSome(replyFd, more, &budget) && !more.empty();
+         more.clear())
+        KeepEnd(output, more);
+    for (std::string more; budget && readSome(errorFd, more, &budget) && !more.empty();
+         more.clear())
+        errors.Add(more);
+    return true;
 }
 
 } // namespace
@@ -292,56 +345,15 @@ Result Run(const std::filesystem::path &host, const std::vector<TrustedFile> &pl
     // The child closes its end on exec, or writes why exec failed.
     int execError = 0;
     pollfd started{execRead.Get(), POLLIN, 0};
-    while (::poll(&started, 1, -1) < 0 && errno == EINTR) {
+    while (::poll(&started, 1, millisecondsLeft(deadline)) < 0 && errno == EINTR) {
     }
     const bool execFailed = ::read(execRead.Get(), &execError, sizeof execError) ==
                             static_cast<ssize_t>(sizeof execError);
 
-    // Read until the host has ended or the time is up; once it has ended, whatever it left
-    // behind may still hold the pipes, so they are not waited on.
-    Descriptor ended(pidDescriptor(pid));
     std::string output;
     ErrorText errors;
-    bool replyOpen = true, errorsOpen = true, finished = execFailed;
-    while (!finished) {
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            break;
-        std::array<pollfd, 3> waiting{};
-        nfds_t count = 0;
-        if (replyOpen)
-            waiting[count++] = {replyRead.Get(), POLLIN, 0};
-        if (errorsOpen)
-            waiting[count++] = {errorRead.Get(), POLLIN, 0};
-        if (ended.Get() >= 0)
-            waiting[count++] = {ended.Get(), POLLIN, 0};
-        const long long wait = ended.Get() >= 0 ? left : std::min<long long>(left, kTickMs);
-        const int ready =
-            ::poll(waiting.data(), count, static_cast<int>(std::min<long long>(wait, INT_MAX)));
-        // Should polling itself fail, the host is ended as if its time were up: waiting for it
-        // could take forever.
-        if (ready < 0 && errno != EINTR)
-            break;
-        std::string more;
-        if (replyOpen)
-            replyOpen = readSome(replyRead.Get(), more);
-        KeepEnd(output, more);
-        more.clear();
-        if (errorsOpen)
-            errorsOpen = readSome(errorRead.Get(), more);
-        errors.Add(more);
-        finished = hasEnded(pid);
-    }
-    if (finished) {
-        std::size_t budget = kMaxDrain;
-        for (std::string more; budget && readSome(replyRead.Get(), more, &budget) && !more.empty();
-             more.clear())
-            KeepEnd(output, more);
-        for (std::string more; budget && readSome(errorRead.Get(), more, &budget) && !more.empty();
-             more.clear())
-            errors.Add(more);
-    }
+    const bool finished = execFailed || readUntilEnded(pid, replyRead.Get(), errorRead.Get(),
+                                                       deadline, output, errors);
     // Whatever the host started in its group goes with it; in a namespace of its own the kernel
     // ends the rest once the host is gone.
     ::kill(-pid, SIGKILL);
