@@ -6,6 +6,7 @@
 #include "Format.h"
 #include "JsonReport.h"
 #include "Measurer.h"
+#include "ShownText.h"
 #include "Whetston.h"
 #include "cpugauge-version.h"
 
@@ -67,14 +68,18 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
             text += textOf(result, settings);
         } catch (const std::exception &error) {
             failed = true;
-            err << "cpugauge-cli: " << error.what() << '\n';
+            // A plug-in's message may hold anything: escaped, it cannot drive the terminal.
+            err << "cpugauge-cli: " << ShownText(error.what()) << '\n';
             if (const auto *own = dynamic_cast<const Exception *>(&error);
                 own && !own->Details().empty())
-                err << "cpugauge-cli: " << own->Details() << '\n';
+                err << "cpugauge-cli: " << ShownText(own->Details()) << '\n';
             json[KeyOf(measurement)] = {{"error", error.what()}};
         }
     }
-    out << (options.json ? json.dump(2) + '\n' : text);
+    // JSON is UTF-8: bytes that are not (a plug-in's message may hold any) become U+FFFD.
+    out << (options.json
+                ? json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n'
+                : text);
     out.flush();
     return failed ? 1 : 0;
 }

@@ -1,68 +1,13 @@
 #include "CliOptions.h"
 
+#include "ShownText.h"
+
 #include <algorithm>
 #include <charconv>
 
 namespace cpugauge {
 
 namespace {
-
-// The argument as it may be shown on a terminal: control characters (C0, DEL, C1) and bytes that
-// are not UTF-8 as \xNN, a backslash doubled; other characters as they are.
-std::string shown(const std::string &text)
-{
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    auto escape = [&](unsigned char byte) {
-        out += "\\x";
-        out += kHex[byte >> 4];
-        out += kHex[byte & 15];
-    };
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
-    const std::size_t size = text.size();
-    for (std::size_t i = 0; i < size;) {
-        const unsigned char lead = bytes[i];
-        if (lead == '\\') {
-            out += "\\\\";
-            ++i;
-            continue;
-        }
-        if (lead < 0x80) {
-            if (lead < 0x20 || lead == 0x7f)
-                escape(lead);
-            else
-                out += static_cast<char>(lead);
-            ++i;
-            continue;
-        }
-        // The length and smallest code point of the sequence this byte starts, if any.
-        const std::size_t length = lead >= 0xc2 && lead <= 0xdf   ? 2
-                                   : lead >= 0xe0 && lead <= 0xef ? 3
-                                   : lead >= 0xf0 && lead <= 0xf4 ? 4
-                                                                  : 0;
-        char32_t codePoint = length == 2 ? lead & 0x1f : length == 3 ? lead & 0x0f : lead & 0x07;
-        bool valid = length != 0 && i + length <= size;
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            valid = (bytes[i + k] & 0xc0) == 0x80;
-            codePoint = (codePoint << 6) | (bytes[i + k] & 0x3f);
-        }
-        const char32_t smallest = length == 3 ? 0x800 : length == 4 ? 0x10000 : 0x80;
-        valid = valid && codePoint >= smallest && codePoint <= 0x10ffff &&
-                !(codePoint >= 0xd800 && codePoint <= 0xdfff);
-        if (!valid) {
-            escape(lead);
-            ++i;
-        } else if (codePoint <= 0x9f) {
-            for (std::size_t k = 0; k < length; ++k)
-                escape(bytes[i + k]);
-            i += length;
-        } else {
-            out.append(text, i, length);
-            i += length;
-        }
-    }
-    return out;
-}
 
 int parseRepeat(const std::string &text)
 {
@@ -72,7 +17,7 @@ int parseRepeat(const std::string &text)
         value > CliOptions::kMaxRepeat)
         throw std::invalid_argument("--repeat takes a whole number from 1 to " +
                                     std::to_string(CliOptions::kMaxRepeat) + ", not '" +
-                                    shown(text) + "'");
+                                    ShownText(text) + "'");
     return value;
 }
 
@@ -113,7 +58,7 @@ CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
         } else if (argument == "whetstone") {
             measurement = Measurement::Whetstone;
         } else {
-            throw std::invalid_argument("unknown argument '" + shown(argument) + "'");
+            throw std::invalid_argument("unknown argument '" + ShownText(argument) + "'");
         }
         auto &list = options.measurements;
         if (std::find(list.begin(), list.end(), measurement) == list.end())

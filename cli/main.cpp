@@ -1,10 +1,12 @@
 #include "CPU.h"
 #include "Cli.h"
 #include "CliOptions.h"
+#include "ShownText.h"
 #include "StdoutWriter.h"
 #include "cpugauge-version.h"
 
 #include <clocale>
+#include <exception>
 #include <iostream>
 
 namespace {
@@ -39,7 +41,16 @@ int main(int argc, char **argv)
     std::setlocale(LC_ALL, "");
     cpugauge::StdoutWriter stdoutWriter;
     std::streambuf *const previous = std::cout.rdbuf(&stdoutWriter);
-    const int status = run(argc, argv);
+    // Nothing may end the program uncaught: an error no measurement handled ends it with a
+    // message and status 1, like a failed measurement.
+    int status = 1;
+    try {
+        status = run(argc, argv);
+    } catch (const std::exception &error) {
+        std::cerr << "cpugauge-cli: " << cpugauge::ShownText(error.what()) << '\n';
+    } catch (...) {
+        std::cerr << "cpugauge-cli: an unknown error ended the program\n";
+    }
     const std::string error = stdoutWriter.Close();
     std::cout.rdbuf(previous);
     if (!error.empty()) {

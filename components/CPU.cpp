@@ -8,6 +8,8 @@
 #include "SpeedHost.h"
 #include "SpeedPlugin.h"
 
+#include <algorithm>
+
 #ifndef CPUGAUGE_PLUGIN_RELDIR
 #error "CPUGAUGE_PLUGIN_RELDIR must name the plug-in folder relative to the program's folder"
 #endif
@@ -20,10 +22,10 @@ namespace fs = std::filesystem;
 
 // The trusted files of this name in the folders, in their order; why others were refused goes to
 // refusals. A folder that does not exist or has no such file is passed over.
-std::vector<fs::path> trustedFiles(const std::vector<fs::path> &dirs, const char *name,
-                                   std::string &refusals)
+std::vector<TrustedFile> trustedFiles(const std::vector<fs::path> &dirs, const char *name,
+                                      std::string &refusals)
 {
-    std::vector<fs::path> files;
+    std::vector<TrustedFile> files;
     for (const auto &dir : dirs) {
         // Only absolute paths: never the current folder or a path from the environment.
         if (!dir.is_absolute())
@@ -31,16 +33,25 @@ std::vector<fs::path> trustedFiles(const std::vector<fs::path> &dirs, const char
         const fs::path file = dir / name;
         if (!fs::exists(fs::symlink_status(file)))
             continue;
-        if (std::string problem = PluginTrustProblem(file); !problem.empty())
+        TrustedFile checked;
+        if (std::string problem = PluginTrustProblem(file, checked); !problem.empty())
             refusals += (refusals.empty() ? "" : "; ") + problem;
         else
-            files.push_back(file);
+            files.push_back(std::move(checked));
     }
     return files;
 }
 
 std::string notFound(const char *name, const std::vector<fs::path> &dirs)
 {
+    // No folders at all: the system would not say where the program lies (no /proc, or a
+    // path too long for it).
+    if (dirs.empty())
+        return "the program's own folder could not be found, so " + std::string(name) +
+               " was not looked for";
+    if (std::none_of(dirs.begin(), dirs.end(),
+                     [](const fs::path &dir) { return dir.is_absolute(); }))
+        return std::string(name) + " not looked for: no absolute folder to look in";
     std::string text = std::string(name) + " not found in";
     const char *separator = " ";
     for (const auto &dir : dirs) {
@@ -81,7 +92,8 @@ TCPU_Speed::Reading TCPU_Speed::Read() const
                                          ? notFound(SpeedHost::FileName(), searchDirs_)
                                          : hostRefusals);
 
-    const SpeedHost::Result result = SpeedHost::Run(hosts.front(), plugins, SpeedHost::kTimeout);
+    const SpeedHost::Result result =
+        SpeedHost::Run(hosts.front().path, plugins, SpeedHost::kTimeout);
     switch (result.outcome) {
     case SpeedHost::Result::Outcome::Value:
         return {result.value, result.conditions};
@@ -94,7 +106,7 @@ TCPU_Speed::Reading TCPU_Speed::Read() const
         break;
     }
     throw Exception(std::string(SpeedPlugin::kFileName) + " " + result.detail,
-                    "run by " + hosts.front().string());
+                    "run by " + hosts.front().path.string());
 }
 
 std::string TCPU_Speed::GetSpeed() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TrustedFile.h"
+
 #include <filesystem>
 #include <string>
 
@@ -16,6 +18,10 @@ public:
 
     // Loads the library at the absolute path; false with the loader's reason in Error().
     bool Open(const std::filesystem::path &path);
+    // Loads exactly the file the trust check passed: opened without following a link, compared
+    // by device and inode, and loaded from that open file, so that nothing put in its place
+    // since is run. False with the reason in Error().
+    bool OpenChecked(const TrustedFile &file);
     // The named entry point, or nullptr with the loader's reason in Error().
     void *Symbol(const char *name);
     void Close();
@@ -26,6 +32,8 @@ public:
 private:
     void *handle_ = nullptr;
     std::string error_;
+    std::string loadedAs_; // the name the loader knows the library by, where it differs
+    std::filesystem::path path_;
 };
 
 } // namespace cpugauge

@@ -1,6 +1,6 @@
 #include "SharedLibrary.h"
 
-#include "Utf8Win.h"
+#include "SystemMessageWin.h"
 
 #include <windows.h>
 
@@ -8,21 +8,10 @@ namespace cpugauge {
 
 namespace {
 
-// The system's text for the last error, in UTF-8 and without its closing line break.
-std::string lastError(const char *fallback)
+// The system's text for the last error.
+std::string lastError()
 {
-    const DWORD code = GetLastError();
-    wchar_t *text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
-    std::wstring message(text ? text : L"", length);
-    LocalFree(text);
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r'))
-        message.pop_back();
-    if (message.empty())
-        return std::string(fallback) + " (error " + std::to_string(code) + ")";
-    return Utf8FromWide(message);
+    return SystemMessage(GetLastError());
 }
 
 HMODULE module(void *handle)
@@ -50,8 +39,15 @@ bool SharedLibrary::Open(const std::filesystem::path &path)
     handle_ = LoadLibraryExW(full.c_str(), nullptr,
                              LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!handle_)
-        error_ = lastError("cannot be loaded");
+        error_ = lastError();
     return handle_ != nullptr;
+}
+
+// Windows keeps device and inode 0: the trust check there admits only a regular file reached
+// without links, opened here by its path.
+bool SharedLibrary::OpenChecked(const TrustedFile &file)
+{
+    return Open(file.path);
 }
 
 void *SharedLibrary::Symbol(const char *name)
@@ -60,7 +56,7 @@ void *SharedLibrary::Symbol(const char *name)
         return nullptr;
     void *symbol = reinterpret_cast<void *>(GetProcAddress(module(handle_), name));
     if (!symbol)
-        error_ = lastError("no such symbol");
+        error_ = lastError();
     return symbol;
 }
 

@@ -7,6 +7,59 @@
 
 namespace cpugauge::SpeedHost {
 
+namespace {
+bool parseNumber(std::string_view text, std::uint64_t &value)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+} // namespace
+
+std::vector<std::string> Arguments(const std::vector<TrustedFile> &plugins)
+{
+    std::vector<std::string> arguments;
+    for (const auto &plugin : plugins) {
+        arguments.push_back(plugin.path.string());
+        arguments.push_back(std::to_string(plugin.device) + ":" + std::to_string(plugin.inode));
+    }
+    return arguments;
+}
+
+std::optional<TrustedFile> PluginOf(std::string_view path, std::string_view identity)
+{
+    const auto colon = identity.find(':');
+    TrustedFile file{std::filesystem::path(path), 0, 0};
+    if (colon == std::string_view::npos || !parseNumber(identity.substr(0, colon), file.device) ||
+        !parseNumber(identity.substr(colon + 1), file.inode))
+        return std::nullopt;
+    return file;
+}
+
+Result Failed(std::string detail)
+{
+    Result result;
+    result.detail = std::move(detail);
+    return result;
+}
+
+std::string TimeoutText(std::chrono::milliseconds timeout)
+{
+    if (timeout.count() % 1000 == 0)
+        return "did not return within " + std::to_string(timeout.count() / 1000) + " seconds";
+    return "did not return within " + std::to_string(timeout.count()) + " ms";
+}
+
+void KeepEnd(std::string &kept, std::string_view more)
+{
+    if (more.size() >= kKeptOutput) {
+        kept.assign(more.substr(more.size() - kKeptOutput));
+        return;
+    }
+    kept.append(more);
+    if (kept.size() > kKeptOutput)
+        kept.erase(0, kept.size() - kKeptOutput);
+}
+
 std::string_view LastLine(std::string_view output)
 {
     while (!output.empty() && (output.back() == '\n' || output.back() == '\r'))

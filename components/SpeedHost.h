@@ -1,10 +1,12 @@
 #pragma once
 
 #include "Conditions.h"
+#include "TrustedFile.h"
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,8 +31,14 @@ inline constexpr std::string_view kThrownReply = "threw ";
 inline constexpr std::string_view kConditionsLine = "conditions ";
 
 // Long enough for a plug-in on an emulated or sanitized build, short enough to give up on one
-// that never returns.
+// that never returns. It bounds the whole call: start, reply and end.
 inline constexpr std::chrono::seconds kTimeout{5};
+// Only the end of the host's output matters: a plug-in that prints without end cannot grow it.
+inline constexpr std::size_t kKeptOutput = 4096;
+// What the host writes to standard error is passed on, escaped, up to this much.
+inline constexpr std::size_t kKeptErrors = 4096;
+
+using Clock = std::chrono::steady_clock;
 
 struct Result {
     enum class Outcome {
@@ -50,10 +58,22 @@ struct Result {
 // The host program's file name on this platform.
 const char *FileName();
 
-// Starts the host with the plug-in paths, waits for its reply at most timeout, and ends it
-// when the time is up.
-Result Run(const std::filesystem::path &host, const std::vector<std::filesystem::path> &plugins,
+// Starts the host with the checked plug-ins, waits for its reply and its end at most timeout,
+// and ends it, with everything it started, when it is done or the time is up.
+Result Run(const std::filesystem::path &host, const std::vector<TrustedFile> &plugins,
            std::chrono::milliseconds timeout);
+
+// The host's arguments: for each plug-in its path and "DEVICE:INODE", in order.
+std::vector<std::string> Arguments(const std::vector<TrustedFile> &plugins);
+// The inverse for one plug-in; nullopt when identity is not "DEVICE:INODE".
+std::optional<TrustedFile> PluginOf(std::string_view path, std::string_view identity);
+
+// The outcome Failed with detail.
+Result Failed(std::string detail);
+// "did not return within 5 seconds".
+std::string TimeoutText(std::chrono::milliseconds timeout);
+// Appends more to kept and keeps only its last kKeptOutput bytes.
+void KeepEnd(std::string &kept, std::string_view more);
 
 // The last non-empty line of the host's output.
 std::string_view LastLine(std::string_view output);

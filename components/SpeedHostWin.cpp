@@ -1,5 +1,7 @@
 #include "SpeedHost.h"
 
+#include "SystemMessageWin.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -9,11 +11,6 @@
 namespace cpugauge::SpeedHost {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Only the end of the output matters; a plug-in that prints without end cannot grow it.
-constexpr std::size_t kKeptOutput = 4096;
 
 class Handle {
 public:
@@ -33,24 +30,6 @@ public:
 private:
     HANDLE handle_;
 };
-
-std::string systemMessage(DWORD code)
-{
-    wchar_t *text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
-    std::wstring wide = length ? std::wstring(text, length) : L"error " + std::to_wstring(code);
-    LocalFree(text);
-    while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L' '))
-        wide.pop_back();
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size,
-                        nullptr, nullptr);
-    return utf8;
-}
 
 // One argument as the C runtime's command-line parser reads it back.
 std::wstring quoted(const std::wstring &argument)
@@ -93,13 +72,6 @@ std::string crashOf(DWORD code)
     return std::string("crashed (exception 0x") + hex + ")";
 }
 
-Result failed(std::string detail)
-{
-    Result result;
-    result.detail = std::move(detail);
-    return result;
-}
-
 } // namespace
 
 const char *FileName()
@@ -107,13 +79,13 @@ const char *FileName()
     return "cpugauge-speed-host.exe";
 }
 
-Result Run(const std::filesystem::path &host, const std::vector<std::filesystem::path> &plugins,
+Result Run(const std::filesystem::path &host, const std::vector<TrustedFile> &plugins,
            std::chrono::milliseconds timeout)
 {
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     Handle readEnd, writeEnd;
     if (!CreatePipe(readEnd.Out(), writeEnd.Out(), &inherited, 0))
-        return failed("could not be started: " + systemMessage(GetLastError()));
+        return Failed("could not be started: " + SystemMessage(GetLastError()));
     SetHandleInformation(readEnd.Get(), HANDLE_FLAG_INHERIT, 0);
     Handle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
                              OPEN_EXISTING, 0, nullptr));
@@ -127,8 +99,10 @@ Result Run(const std::filesystem::path &host, const std::vector<std::filesystem:
                                 sizeof limits);
 
     std::wstring commandLine = quoted(host.wstring());
+    // As Arguments() has them, but with the paths in the system's own characters.
     for (const auto &plugin : plugins)
-        commandLine += L" " + quoted(plugin.wstring());
+        commandLine += L" " + quoted(plugin.path.wstring()) + L" " +
+                       std::to_wstring(plugin.device) + L":" + std::to_wstring(plugin.inode);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -146,7 +120,7 @@ Result Run(const std::filesystem::path &host, const std::vector<std::filesystem:
     if (!started) {
         Result result;
         result.outcome = Result::Outcome::LoadFailed;
-        result.detail = "cannot start " + host.string() + ": " + systemMessage(GetLastError());
+        result.detail = "cannot start " + host.string() + ": " + SystemMessage(GetLastError());
         return result;
     }
     Handle processHandle(process.hProcess), thread(process.hThread);
@@ -167,9 +141,7 @@ Result Run(const std::filesystem::path &host, const std::vector<std::filesystem:
             DWORD got = 0;
             if (!ReadFile(readEnd.Get(), buffer, sizeof buffer, &got, nullptr) || got == 0)
                 break;
-            output.append(buffer, got);
-            if (output.size() > kKeptOutput)
-                output.erase(0, output.size() - kKeptOutput);
+            KeepEnd(output, std::string_view(buffer, got));
         }
         if (finished)
             break;
@@ -189,9 +161,7 @@ Result Run(const std::filesystem::path &host, const std::vector<std::filesystem:
     DWORD exitCode = 0;
     GetExitCodeProcess(processHandle.Get(), &exitCode);
 
-    std::string ending =
-        finished ? crashOf(exitCode)
-                 : "did not return within " + std::to_string(timeout.count() / 1000) + " seconds";
+    std::string ending = finished ? crashOf(exitCode) : TimeoutText(timeout);
     return Conclude(output, std::move(ending), static_cast<int>(exitCode));
 }
 

@@ -1,8 +1,10 @@
-// The speed host: loads the first of the CPU.dll paths it is given that opens, calls Speed and
-// writes one reply line (see SpeedHost.h). Whatever the plug-in does to this process, the program
-// that started it only reads the reply or learns how it ended.
+// The speed host: loads the first of the CPU.dll files it is given that opens and is still the
+// file the parent checked, calls Speed and writes one reply line (see SpeedHost.h). Whatever the
+// plug-in does to this process, the program that started it only reads the reply or learns how it
+// ended.
 #include "ConditionsLine.h"
 #include "ConditionsProbe.h"
+#include "Containment.h"
 #include "SharedLibrary.h"
 #include "SpeedHost.h"
 #include "SpeedPlugin.h"
@@ -13,6 +15,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -38,11 +41,14 @@ void mark(std::string_view step, std::string_view what)
         std::_Exit(EXIT_FAILURE);
 }
 
-// Ends the process without unloading the plug-in or running its destructors: a thread it left
-// behind must not outlive its code, nor a destructor undo the reply.
+// Ends the process, and the processes the plug-in started, without unloading the plug-in or
+// running its destructors: a thread it left behind must not outlive its code, nor a destructor
+// undo the reply.
 [[noreturn]] void reply(std::string_view kind, std::string text)
 {
-    std::_Exit(write(oneLine(kind, std::move(text))) ? EXIT_SUCCESS : EXIT_FAILURE);
+    const bool written = write(oneLine(kind, std::move(text)));
+    cpugauge::SpeedHostContainment::EndChildren();
+    std::_Exit(written ? EXIT_SUCCESS : EXIT_FAILURE);
 }
 
 } // namespace
@@ -58,17 +64,24 @@ int main(int argc, char **argv)
 {
     namespace SpeedHost = cpugauge::SpeedHost;
     namespace SpeedPlugin = cpugauge::SpeedPlugin;
-    if (argc < 2) {
-        std::fputs("Usage: cpugauge-speed-host /absolute/path/CPU.dll...\n", stderr);
+    std::vector<cpugauge::TrustedFile> plugins;
+    for (int i = 1; i + 1 < argc; i += 2)
+        if (const auto plugin = SpeedHost::PluginOf(argv[i], argv[i + 1]))
+            plugins.push_back(*plugin);
+    if (argc < 3 || argc % 2 == 0 || plugins.size() != static_cast<std::size_t>(argc / 2)) {
+        std::fputs("Usage: cpugauge-speed-host (/absolute/path/CPU.dll DEVICE:INODE)...\n", stderr);
         return 2;
     }
+    cpugauge::SpeedHostContainment::SplitIfFirst();
+    cpugauge::SpeedHostContainment::AdoptOrphans();
 
     cpugauge::SharedLibrary library;
     std::string reasons;
-    for (int i = 1; i < argc && !library.IsOpen(); ++i) {
-        mark(SpeedHost::kLoadingMark, argv[i]);
-        if (!library.Open(argv[i]))
-            reasons += (reasons.empty() ? "" : "; ") + library.Error();
+    for (const auto &plugin : plugins) {
+        mark(SpeedHost::kLoadingMark, plugin.path.string());
+        if (library.OpenChecked(plugin))
+            break;
+        reasons += (reasons.empty() ? "" : "; ") + library.Error();
     }
     if (!library.IsOpen())
         reply(SpeedHost::kLoadReply, reasons);

@@ -195,4 +195,19 @@ TEST_F(CliProcessTest, PluginLeavingAThreadRunning)
     EXPECT_EQ(err_, "");
 }
 
+// A plug-in's message with bytes that are not UTF-8 and a terminal control sequence: JSON stays
+// valid, the terminal sees the bytes escaped.
+TEST_F(CliProcessTest, PluginMessageThatIsNotText)
+{
+    fs::copy_file(FIXTURE_THROW_NON_UTF8, bin_ / "CPU.dll");
+    EXPECT_EQ(run("--json cpu speed"), 1);
+    const auto json = nlohmann::json::parse(out_);
+    EXPECT_EQ(json["speed"]["error"],
+              "CPU.dll threw an exception: bad byte \xef\xbf\xbd, escape \x1b[2J");
+    EXPECT_TRUE(json["cpu"].contains("generation"));
+    EXPECT_EQ(err_.find('\xff'), std::string::npos) << err_;
+    EXPECT_EQ(err_.find('\x1b'), std::string::npos) << err_;
+    EXPECT_NE(err_.find("bad byte \\xff, escape \\x1b[2J"), std::string::npos) << err_;
+}
+
 } // namespace

@@ -93,6 +93,17 @@ TEST_F(CPUSpeedTest, MissingLibrary)
     EXPECT_EQ(detailsOf(speed), "CPU.dll not found in " + dir_.string());
 }
 
+// Without the program's own folder (no /proc, a path too long for the system) nothing is searched,
+// and the reason says so rather than naming no folder.
+TEST_F(CPUSpeedTest, NoFolderToLookIn)
+{
+    TCPU_Speed speed;
+    speed.SetSearchDirs({});
+    EXPECT_EQ(messageOf(speed), "Cannot load CPU.dll ");
+    EXPECT_EQ(detailsOf(speed),
+              "the program's own folder could not be found, so CPU.dll was not looked for");
+}
+
 TEST_F(CPUSpeedTest, LibraryWithoutSpeed)
 {
     const fs::path library = install(FIXTURE_MISSING);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+namespace cpugauge {
+
+// A file the trust check passed: where it really lies, every link resolved, and which file that
+// was (device and inode), so that whoever opens it later can tell whether it is still the one
+// checked. Windows leaves device and inode 0 (PluginTrustWin.cpp).
+struct TrustedFile {
+    std::filesystem::path path;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
+} // namespace cpugauge

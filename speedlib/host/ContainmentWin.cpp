@@ -1,0 +1,10 @@
+#include "Containment.h"
+
+namespace cpugauge::SpeedHostContainment {
+
+// On Windows the parent holds the host in a job object that ends everything in it.
+void SplitIfFirst() {}
+void AdoptOrphans() {}
+void EndChildren() {}
+
+} // namespace cpugauge::SpeedHostContainment

@@ -1,0 +1,219 @@
+// The speed host as a plug-in that means harm would see it: what the plug-in leaves running, the
+// links on the way to it, and a file swapped under the check.
+#include "CliProcessFixture.h"
+#include "WithoutNotes.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using cpugauge::test::CliProcessTest;
+
+namespace {
+
+constexpr auto kTimeLimit = std::chrono::seconds(5);
+
+// The processes whose program lies in the folder: the program, its host, and anything the
+// plug-in forked from the host.
+std::vector<pid_t> processesFrom(const fs::path &folder)
+{
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (const auto &entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const fs::path exe = fs::read_symlink(entry.path() / "exe", error);
+        if (!error && exe.string().starts_with(folder.string() + "/"))
+            found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+// Waits until nothing of the folder runs or the deadline passes; true when nothing runs.
+bool allGone(const fs::path &folder, Clock::time_point deadline)
+{
+    for (;;) {
+        if (processesFrom(folder).empty())
+            return true;
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+struct HostCase {
+    const char *name;
+    const char *fixture;
+    bool killParent; // the program itself is killed while the plug-in runs
+    const char *out; // what the program prints, the notes left out
+    const char *err; // found in standard error
+};
+
+class CliHostTest : public CliProcessTest, public testing::WithParamInterface<HostCase> {
+protected:
+    // Starts the program, waits for its host to appear, and kills the program.
+    void runAndKill()
+    {
+        const pid_t program = ::fork();
+        if (program == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+            ::execl(program_.c_str(), program_.c_str(), "speed", nullptr);
+            ::_exit(127);
+        }
+        ASSERT_GT(program, 0);
+        const fs::path host = bin_ / "cpugauge-speed-host";
+        const auto giveUp = Clock::now() + std::chrono::seconds(3);
+        bool hostSeen = false;
+        while (!hostSeen && Clock::now() < giveUp) {
+            for (const pid_t pid : processesFrom(bin_))
+                hostSeen = hostSeen || fs::read_symlink("/proc/" + std::to_string(pid) + "/exe",
+                                                        error_) == host;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ::kill(program, SIGKILL);
+        ::waitpid(program, nullptr, 0);
+        EXPECT_TRUE(hostSeen);
+    }
+
+    std::error_code error_;
+};
+
+TEST_P(CliHostTest, EndsInTimeAndLeavesNothingBehind)
+{
+    const HostCase &c = GetParam();
+    fs::copy_file(c.fixture, bin_ / "CPU.dll");
+    const auto start = Clock::now();
+    if (c.killParent) {
+        runAndKill();
+    } else {
+        run("speed");
+        EXPECT_EQ(cpugauge::test::WithoutNotes(out_), c.out);
+        EXPECT_NE(err_.find(c.err), std::string::npos) << err_;
+        // Whatever the host wrote is passed on bounded (4 KiB, each byte at most 4 once escaped)
+        // and escaped.
+        EXPECT_LT(err_.size(), 20000u);
+        EXPECT_EQ(err_.find('\x1b'), std::string::npos);
+    }
+    const bool gone = allGone(dir_, start + kTimeLimit + std::chrono::seconds(1));
+    const auto took = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_TRUE(gone) << processesFrom(dir_).size() << " processes left";
+    std::cout << "[ measured ] " << c.name << ": " << took << " s\n";
+    for (const pid_t pid : processesFrom(dir_))
+        ::kill(pid, SIGKILL);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliHostTest,
+    testing::Values(HostCase{"ClosesStdoutThenSleeps", FIXTURE_CLOSE_STDOUT_SLEEP, false, "",
+                             "cpugauge-cli: CPU.dll did not return within 5 seconds\n"},
+                    HostCase{"GrandchildHoldsThePipe", FIXTURE_GRANDCHILD_HOLDS_PIPE, false,
+                             "CPU Speed ( NOT Mhz !): Now = 2.50\n", ""},
+                    HostCase{"DetachedChild", FIXTURE_DETACHED_CHILD, false,
+                             "CPU Speed ( NOT Mhz !): Now = 2.50\n", ""},
+                    HostCase{"ForkFlood", FIXTURE_FORK_FLOOD, false,
+                             "CPU Speed ( NOT Mhz !): Now = 2.50\n", ""},
+                    HostCase{"StandardErrorFlood", FIXTURE_STDERR_FLOOD, false,
+                             "CPU Speed ( NOT Mhz !): Now = 2.50\n",
+                             "more bytes from the speed host left out"},
+                    HostCase{"ProgramKilled", FIXTURE_HANG, true, "", ""}),
+    [](const testing::TestParamInfo<HostCase> &info) { return std::string(info.param.name); });
+
+// A link is followed hop by hop, and each hop judged where it lies: a link in a folder anyone may
+// write to could be pointed anywhere between the check and the load.
+TEST_F(CliProcessTest, JudgesEveryLinkOnTheWay)
+{
+    const fs::path good = dir_ / "good", hop = dir_ / "hop";
+    fs::create_directories(good);
+    fs::create_directories(hop);
+    fs::copy_file(FIXTURE_GOOD, good / "CPU.dll");
+    fs::create_symlink(good / "CPU.dll", hop / "link2");
+    fs::create_symlink(hop / "link2", bin_ / "CPU.dll");
+    fs::permissions(hop, fs::perms(0777));
+    EXPECT_EQ(run("speed"), 1);
+    EXPECT_EQ(err_, "cpugauge-cli: Cannot load CPU.dll \ncpugauge-cli: " + hop.string() +
+                        " can be written by others\n");
+    fs::permissions(hop, fs::perms(01777));
+    EXPECT_EQ(run("speed"), 0) << err_;
+    EXPECT_EQ(cpugauge::test::WithoutNotes(out_), "CPU Speed ( NOT Mhz !): Now = 2.50\n");
+}
+
+// The plug-in's place swapped, again and again, between a plug-in that passes the check and one
+// that does not (writable by others), as a link to each and as each file itself, while the program
+// reads the speed: the one that does not pass never runs, however the swaps fall between the
+// check and the load.
+TEST_F(CliProcessTest, SwapsNeverRunTheRefusedPlugin)
+{
+    const fs::path lib = dir_ / "plugins", marker = dir_ / "bad-ran";
+    fs::create_directories(lib);
+    fs::copy_file(FIXTURE_GOOD, lib / "good.dll");
+    fs::copy_file(FIXTURE_MARKER, lib / "bad.dll");
+    fs::permissions(lib / "bad.dll", fs::perms(0666));
+    fs::create_symlink(lib / "good.dll", lib / "to-good");
+    fs::create_symlink(lib / "bad.dll", lib / "to-bad");
+    fs::create_symlink(lib / "good.dll", lib / "current");
+    fs::create_symlink(lib / "current", bin_ / "CPU.dll");
+    ::setenv("CPUGAUGE_TEST_MARKER", marker.c_str(), 1);
+
+    std::atomic<bool> stop = false;
+    std::thread swapper([&] {
+        for (unsigned step = 0; !stop; ++step) {
+            // Made aside and renamed over the old one, so every swap is atomic.
+            switch (step % 4) {
+            case 0:
+                fs::copy_symlink(lib / "to-bad", lib / "next");
+                break;
+            case 1:
+                fs::create_hard_link(lib / "good.dll", lib / "next");
+                break;
+            case 2:
+                fs::create_hard_link(lib / "bad.dll", lib / "next");
+                break;
+            default:
+                fs::copy_symlink(lib / "to-good", lib / "next");
+            }
+            fs::rename(lib / "next", lib / "current");
+        }
+    });
+    constexpr int kRuns = 150;
+    int values = 0, refused = 0, refusedByHost = 0, other = 0;
+    std::string otherError;
+    for (int i = 0; i < kRuns; ++i) {
+        if (run("speed") == 0) {
+            ++values;
+        } else if (err_.starts_with("cpugauge-cli: Cannot load CPU.dll \n")) {
+            ++refused;
+            if (err_.find("is no longer the file that was checked") != std::string::npos)
+                ++refusedByHost;
+        } else {
+            ++other;
+            otherError = err_;
+        }
+    }
+    stop = true;
+    swapper.join();
+    ::unsetenv("CPUGAUGE_TEST_MARKER");
+    std::cout << "[ measured ] " << kRuns << " runs: " << values << " values, " << refused
+              << " refused (" << refusedByHost << " of them by the host), " << other << " other\n";
+    EXPECT_FALSE(fs::exists(marker)) << "the refused plug-in ran";
+    EXPECT_EQ(other, 0) << otherError;
+}
+
+} // namespace
