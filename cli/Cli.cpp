@@ -1,13 +1,13 @@
 #include "Cli.h"
 
-#include "CPU.h"
-#include "CPU32.h"
-#include "Exception.h"
-#include "Format.h"
 #include "JsonReport.h"
-#include "Measurer.h"
-#include "Whetston.h"
+#include "base/Exception.h"
+#include "base/Format.h"
+#include "cpu/CPU32.h"
 #include "cpugauge-version.h"
+#include "measure/Measurer.h"
+#include "speed/CPU.h"
+#include "whetstone/Whetston.h"
 
 #include <ostream>
 #include <string>

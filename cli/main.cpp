@@ -1,8 +1,8 @@
-#include "CPU.h"
 #include "Cli.h"
 #include "CliOptions.h"
 #include "StdoutWriter.h"
 #include "cpugauge-version.h"
+#include "speed/CPU.h"
 
 #include <clocale>
 #include <iostream>

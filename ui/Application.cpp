@@ -1,6 +1,6 @@
 #include "Application.h"
 
-#include "Exception.h"
+#include "base/Exception.h"
 #include "cpugauge-version.h"
 
 #include <QFileInfo>

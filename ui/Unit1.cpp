@@ -1,12 +1,12 @@
 #include "Unit1.h"
 
 #include "Application.h"
-#include "CPU.h"
-#include "CPU32.h"
 #include "FitToText.h"
-#include "Measurer.h"
-#include "Whetston.h"
+#include "cpu/CPU32.h"
+#include "measure/Measurer.h"
+#include "speed/CPU.h"
 #include "ui_PlusStyleForm.h"
+#include "whetstone/Whetston.h"
 
 #include <QKeyEvent>
 

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "base/FormatSettings.h"
+#include "base/Statistics.h"
+#include "conditions/Conditions.h"
+
+#include <string>
+#include <vector>
+
+namespace cpugauge {
+
+// The three things cpugauge measures, in the order the window shows them.
+enum class Measurement { Cpu, Speed, Whetstone };
+
+// The button's caption in the window, the one name people see for a measurement.
+const char *CaptionOf(Measurement measurement);
+// The measurement's name in machine output and on the command line.
+const char *KeyOf(Measurement measurement);
+
+// The speed index, given in hundredths, as people read it: "Now = " and two decimals.
+std::string SpeedText(double hundredths, const FormatSettings &settings);
+// KWIPS with grouped thousands and two decimals.
+std::string WhetstoneText(double kwips, const FormatSettings &settings);
+
+// One finished measurement: its figure, how it was taken and what happened meanwhile.
+struct MeasurementResult {
+    Measurement measurement = Measurement::Cpu;
+    // The processor generation, the speed index in hundredths, or KWIPS; the median of samples.
+    double value = 0;
+    // The figure as the window's label shows it, in the settings it was measured with.
+    std::string text;
+    double elapsedMs = 0;        // of the whole measurement, every repetition included
+    std::vector<double> samples; // one value per repetition
+    Summary summary;             // of samples
+    Conditions conditions;
+};
+
+// The details behind a shown result, as short lines for people: how long it took, its
+// repetitions, the conditions, and the median and spread of the readings so far (all of this
+// session's, this one included) once there are several.
+std::vector<std::string> DescribeResult(const MeasurementResult &result,
+                                        const std::vector<double> &readingsSoFar,
+                                        const FormatSettings &settings);
+
+// The conditions as short lines for people (the processor, its clock, the competition), each
+// source that the system told; the doubts are among them.
+std::vector<std::string> DescribeConditions(const Conditions &conditions,
+                                            const FormatSettings &settings);
+
+} // namespace cpugauge
