@@ -1,6 +1,7 @@
 #include "measure/Measurement.h"
 
 #include "base/Format.h"
+#include "speed/SpeedText.h"
 
 #include <cmath>
 
@@ -32,11 +33,6 @@ const char *KeyOf(Measurement measurement)
     return "whetstone";
 }
 
-std::string SpeedText(double hundredths, const FormatSettings &settings)
-{
-    return "Now = " + FormatFloat("#,###.#0", hundredths * 0.01, settings);
-}
-
 std::string WhetstoneText(double kwips, const FormatSettings &settings)
 {
     return FormatFloat("#,###,###.#0", kwips, settings);
@@ -50,7 +46,7 @@ std::string valueText(Measurement measurement, double value, const FormatSetting
     case Measurement::Cpu:
         return std::to_string(static_cast<int>(value));
     case Measurement::Speed:
-        return FormatFloat("#,###.#0", value * 0.01, settings);
+        return SpeedIndexText(value, settings);
     case Measurement::Whetstone:
         break;
     }

@@ -17,8 +17,6 @@ const char *CaptionOf(Measurement measurement);
 // The measurement's name in machine output and on the command line.
 const char *KeyOf(Measurement measurement);
 
-// The speed index, given in hundredths, as people read it: "Now = " and two decimals.
-std::string SpeedText(double hundredths, const FormatSettings &settings);
 // KWIPS with grouped thousands and two decimals.
 std::string WhetstoneText(double kwips, const FormatSettings &settings);
 

@@ -2,6 +2,7 @@
 
 #include "cpu/CPU32.h"
 #include "speed/CPU.h"
+#include "speed/SpeedText.h"
 #include "whetstone/Whetston.h"
 
 namespace cpugauge {

@@ -1,7 +1,7 @@
 #include "speed/CPU.h"
 
 #include "base/Exception.h"
-#include "measure/Measurement.h"
+#include "speed/SpeedText.h"
 
 #include "speed/PluginTrust.h"
 #include "speed/ProgramDirectory.h"
