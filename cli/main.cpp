@@ -28,7 +28,7 @@ int run(int argc, char **argv)
         std::cout << "cpugauge-cli " CPUGAUGE_VERSION "\n";
         return 0;
     }
-    const Cli cli(FormatSettings::FromCLocale(), TCPU_Speed::DefaultSearchDirs());
+    const Cli cli(FormatSettings::FromUserLocale(), TCPU_Speed::DefaultSearchDirs());
     return cli.Run(options, std::cout, std::cerr);
 }
 

@@ -151,7 +151,7 @@ std::string FormatFloat(std::string_view pattern, double value, const FormatSett
     return out;
 }
 
-std::string Format(std::string_view pattern, long long value)
+std::string FormatInteger(std::string_view pattern, long long value)
 {
     std::string out;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
@@ -170,7 +170,7 @@ std::string Format(std::string_view pattern, long long value)
         for (; i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9'; ++i)
             width = width * 10 + static_cast<std::size_t>(pattern[i] - '0');
         if (i >= pattern.size() || pattern[i] != 'd')
-            throw std::invalid_argument("Format: only %d is supported");
+            throw std::invalid_argument("FormatInteger: only %d is supported");
         std::string number = std::to_string(value);
         const std::string padding(number.size() < width ? width - number.size() : 0, ' ');
         out += leftAlign ? number + padding : padding + number;

@@ -12,7 +12,7 @@ namespace cpugauge {
 // 15 significant digits and rounded half away from zero; a zero result carries no sign.
 std::string FormatFloat(std::string_view pattern, double value, const FormatSettings &settings);
 
-// printf-like for one integer: supports %d with an optional '-' and width, and %%.
-std::string Format(std::string_view pattern, long long value);
+// One integer in a printf-like pattern that knows only %d (with an optional '-' and width) and %%.
+std::string FormatInteger(std::string_view pattern, long long value);
 
 } // namespace cpugauge

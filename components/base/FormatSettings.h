@@ -14,10 +14,11 @@ struct FormatSettings {
     // "\3" groups in threes; "\3\2" is the Indian 12,34,567.
     std::string Grouping = "\3";
 
-    // From the C library's current LC_NUMERIC (on Windows, from the user's locale settings, see
-    // FormatSettingsWin.h); an empty grouping character falls back to ",", a locale without
-    // grouping to threes.
-    static FormatSettings FromCLocale();
+    // The user's separators: on POSIX systems those of the C library's current LC_NUMERIC, which
+    // the programs take from the environment at start (setlocale(LC_ALL, "")); on Windows those
+    // of the user's locale settings, read from the system (FormatSettingsWin.h). An empty
+    // grouping character falls back to ",", a locale without grouping to threes.
+    static FormatSettings FromUserLocale();
 };
 
 } // namespace cpugauge

@@ -5,7 +5,7 @@
 
 namespace cpugauge {
 
-FormatSettings FormatSettings::FromCLocale()
+FormatSettings FormatSettings::FromUserLocale()
 {
     FormatSettings settings;
     if (const std::lconv *conv = std::localeconv()) {

@@ -63,7 +63,7 @@ FormatSettings FormatSettingsOfWindowsLocale(const wchar_t *localeName)
 
 // On Windows the user's separators come from the system's locale settings, which is what
 // setlocale(LC_ALL, "") selects as well.
-FormatSettings FormatSettings::FromCLocale()
+FormatSettings FormatSettings::FromUserLocale()
 {
     return FormatSettingsOfWindowsLocale(LOCALE_NAME_USER_DEFAULT);
 }

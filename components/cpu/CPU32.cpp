@@ -30,7 +30,7 @@ std::string TCPU32::GenerationText(int generation)
     case 5:
         return "Pentium";
     default:
-        return Format("P%2d", generation & 0xFF);
+        return FormatInteger("P%2d", generation & 0xFF);
     }
 }
 

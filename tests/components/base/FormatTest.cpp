@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-using cpugauge::Format;
 using cpugauge::FormatFloat;
+using cpugauge::FormatInteger;
 using cpugauge::FormatSettings;
 
 namespace {
@@ -89,15 +89,15 @@ TEST_P(FormatFloatGroupingTest, GroupsAsTheLocaleDoes)
 }
 
 // The C library's own grouping, where the locale is installed.
-TEST(FormatSettings, FromCLocaleReadsTheGrouping)
+TEST(FormatSettings, FromUserLocaleReadsTheGrouping)
 {
     if (!std::setlocale(LC_NUMERIC, "en_IN.UTF-8"))
         GTEST_SKIP() << "the en_IN.UTF-8 locale is not installed";
-    const FormatSettings india = FormatSettings::FromCLocale();
+    const FormatSettings india = FormatSettings::FromUserLocale();
     std::setlocale(LC_NUMERIC, "C");
     EXPECT_EQ(india.Grouping, "\3\2");
     EXPECT_EQ(FormatFloat("#,###,###.#0", 6178217.8, india), "61,78,217.80");
-    EXPECT_EQ(FormatSettings::FromCLocale().Grouping, "\3");
+    EXPECT_EQ(FormatSettings::FromUserLocale().Grouping, "\3");
 }
 
 TEST(FormatFloat, MultiByteSeparators)
@@ -119,13 +119,13 @@ TEST(FormatFloat, RejectsPicturesItDoesNotKnow)
     EXPECT_THROW(FormatFloat("#,###.#0 KWIPS", 1.0, {}), std::invalid_argument);
 }
 
-TEST(Format, RightAlignsInTheGivenWidth)
+TEST(FormatInteger, RightAlignsInTheGivenWidth)
 {
-    EXPECT_EQ(Format("P%2d", 6), "P 6");
-    EXPECT_EQ(Format("P%2d", 15), "P15");
-    EXPECT_EQ(Format("P%2d", 255), "P255");
-    EXPECT_EQ(Format("%-3d|%d%%", 7), "7  |7%");
-    EXPECT_THROW(Format("%s", 1), std::invalid_argument);
+    EXPECT_EQ(FormatInteger("P%2d", 6), "P 6");
+    EXPECT_EQ(FormatInteger("P%2d", 15), "P15");
+    EXPECT_EQ(FormatInteger("P%2d", 255), "P255");
+    EXPECT_EQ(FormatInteger("%-3d|%d%%", 7), "7  |7%");
+    EXPECT_THROW(FormatInteger("%s", 1), std::invalid_argument);
 }
 
 } // namespace
