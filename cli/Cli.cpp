@@ -68,9 +68,8 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
         } catch (const std::exception &error) {
             failed = true;
             err << "cpugauge-cli: " << error.what() << '\n';
-            if (const auto *own = dynamic_cast<const Exception *>(&error);
-                own && !own->Details().empty())
-                err << "cpugauge-cli: " << own->Details() << '\n';
+            if (const std::string details = DetailsOf(error); !details.empty())
+                err << "cpugauge-cli: " << details << '\n';
             json[KeyOf(measurement)] = {{"error", error.what()}};
         }
     }

@@ -160,9 +160,7 @@ QString TApplication::ErrorText(const QString &message)
 
 void TApplication::HandleException(const std::exception &error)
 {
-    const auto *own = dynamic_cast<const Exception *>(&error);
-    ShowError(ErrorText(QString::fromUtf8(error.what())),
-              own ? QString::fromStdString(own->Details()) : QString());
+    ShowError(ErrorText(QString::fromUtf8(error.what())), QString::fromStdString(DetailsOf(error)));
 }
 
 void TApplication::ShowError(const QString &message, const QString &details)

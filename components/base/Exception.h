@@ -21,4 +21,11 @@ private:
     std::string details_;
 };
 
+// The details of one of the core's own errors; nothing for any other exception.
+inline std::string DetailsOf(const std::exception &error)
+{
+    const auto *own = dynamic_cast<const Exception *>(&error);
+    return own ? own->Details() : std::string();
+}
+
 } // namespace cpugauge

@@ -19,6 +19,8 @@ struct FormatSettings {
     // of the user's locale settings, read from the system (FormatSettingsWin.h). An empty
     // grouping character falls back to ",", a locale without grouping to threes.
     static FormatSettings FromUserLocale();
+    // The grouping character for a locale that names none: "," unless that is the decimal point.
+    static std::string FallbackThousandSeparator(const std::string &decimalSeparator);
 };
 
 } // namespace cpugauge

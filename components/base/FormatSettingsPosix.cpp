@@ -14,7 +14,7 @@ FormatSettings FormatSettings::FromUserLocale()
         if (conv->thousands_sep && *conv->thousands_sep)
             settings.ThousandSeparator = conv->thousands_sep;
         else
-            settings.ThousandSeparator = settings.DecimalSeparator == "," ? "." : ",";
+            settings.ThousandSeparator = FallbackThousandSeparator(settings.DecimalSeparator);
         if (conv->grouping && *conv->grouping > 0 && *conv->grouping != CHAR_MAX)
             settings.Grouping = conv->grouping;
     }

@@ -56,8 +56,7 @@ FormatSettings FormatSettingsOfWindowsLocale(const wchar_t *localeName)
         decimal = FormatSettings{}.DecimalSeparator;
     std::string thousand = localeText(localeName, LOCALE_STHOUSAND);
     if (thousand.empty())
-        thousand =
-            decimal == "," ? FormatSettings{}.DecimalSeparator : FormatSettings{}.ThousandSeparator;
+        thousand = FormatSettings::FallbackThousandSeparator(decimal);
     return {decimal, thousand, GroupingFromWindows(localeText16(localeName, LOCALE_SGROUPING))};
 }
 

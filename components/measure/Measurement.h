@@ -11,6 +11,8 @@ namespace cpugauge {
 
 // The three things cpugauge measures, in the order the window shows them.
 enum class Measurement { Cpu, Speed, Whetstone };
+inline constexpr Measurement kMeasurements[] = {Measurement::Cpu, Measurement::Speed,
+                                                Measurement::Whetstone};
 
 // The button's caption in the window, the one name people see for a measurement.
 const char *CaptionOf(Measurement measurement);
