@@ -87,6 +87,8 @@ TEST(CPU32, EveryReadProbesAndGivesTheSameText)
     const std::string first = cpu.GetCPU();
     EXPECT_EQ(cpu.GetCPU(), first);
     EXPECT_EQ(first, TCPU32::GenerationText(cpugauge::DetectCPU()));
+    // The measurement layer's path: the generation, then its text.
+    EXPECT_EQ(TCPU32::GenerationText(cpu.Generation()), first);
 }
 
 TEST(CPU32, AssigningTheTextChangesNothing)

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
 
 using cpugauge::TCPU_Speed;
 namespace fs = std::filesystem;
@@ -37,25 +39,25 @@ protected:
 
     static bool isLoaded(const fs::path &library) { return cpugauge::test::LibraryLoaded(library); }
 
-    static std::string messageOf(const TCPU_Speed &speed)
+    // The message and details of a failed read through the property; Read, the measurement
+    // layer's path, must fail alike.
+    static std::pair<std::string, std::string> errorOf(const TCPU_Speed &speed)
     {
-        try {
-            speed.GetSpeed();
-        } catch (const cpugauge::Exception &error) {
-            return error.Message();
-        }
-        return "no error";
+        const auto caught = [](const auto &read) -> std::pair<std::string, std::string> {
+            try {
+                read();
+            } catch (const cpugauge::Exception &error) {
+                return {error.Message(), error.Details()};
+            }
+            return {"no error", "no error"};
+        };
+        const auto property = caught([&] { speed.GetSpeed(); });
+        EXPECT_EQ(caught([&] { speed.Read(); }), property) << "Read fails otherwise than GetSpeed";
+        return property;
     }
 
-    static std::string detailsOf(const TCPU_Speed &speed)
-    {
-        try {
-            speed.GetSpeed();
-        } catch (const cpugauge::Exception &error) {
-            return error.Details();
-        }
-        return "no error";
-    }
+    static std::string messageOf(const TCPU_Speed &speed) { return errorOf(speed).first; }
+    static std::string detailsOf(const TCPU_Speed &speed) { return errorOf(speed).second; }
 
     // The line of /proc/self/maps that maps the file, or "" when none does.
     static std::string mappedFrom(const fs::path &file)
@@ -79,6 +81,7 @@ TEST_F(CPUSpeedTest, ReadsTheIndexInAChildProcess)
     speed.SetSearchDirs({dir_});
     EXPECT_EQ(speed.GetSpeed(), "Now = 2.50");
     EXPECT_EQ(speed.GetSpeed(), "Now = 2.50");
+    EXPECT_EQ(speed.Read().value, 250); // the measurement layer's path
     speed.SetFormatSettings({",", "."});
     EXPECT_EQ(speed.GetSpeed(), "Now = 2,50");
     EXPECT_FALSE(isLoaded(library));

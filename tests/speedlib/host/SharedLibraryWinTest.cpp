@@ -77,10 +77,17 @@ TEST(SharedLibraryWin, APlantedCopyInTheCurrentFolderIsNeverLoaded)
     } catch (const cpugauge::Exception &error) {
         message = error.Message();
     }
+    std::string readMessage = "no error"; // through the measurement layer's path
+    try {
+        cpugauge::TCPU_Speed().Read();
+    } catch (const cpugauge::Exception &error) {
+        readMessage = error.Message();
+    }
     fs::current_path(previous);
 
     EXPECT_TRUE(plainLoadTookIt) << "the planted copy is not reachable, so this proves nothing";
     EXPECT_EQ(message, "Cannot load CPU.dll ");
+    EXPECT_EQ(readMessage, "Cannot load CPU.dll ");
 }
 
 } // namespace
