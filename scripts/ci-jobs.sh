@@ -14,27 +14,25 @@ root=$PWD
 logs=$root/build-ci
 mkdir -p "$logs"
 
+# GoogleTest from the sources Debian ships, built for another target: build_gtest DIR TOOLCHAIN.
+# The presets find it in DIR/install.
+build_gtest() {
+    local dir=$1 toolchain=$2
+    cmake -S /usr/src/googletest -B "$dir/build" -G Ninja -DBUILD_GMOCK=OFF \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX="$dir/install" &&
+        cmake --build "$dir/build" &&
+        cmake --install "$dir/build" >/dev/null
+}
+
+# Each job configures, builds and tests with its preset in CMakePresets.json.
 job_m32() {
-    local gtest=$root/build-gtest-m32
-    # Debian ships GoogleTest's sources for building it with other flags, here 32-bit ones.
-    cmake -S /usr/src/googletest -B "$gtest/build" -G Ninja -DBUILD_GMOCK=OFF \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i386-linux-gnu.cmake" \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX="$gtest/install" &&
-        cmake --build "$gtest/build" &&
-        cmake --install "$gtest/build" >/dev/null &&
-        cmake -S . -B build-m32 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i386-linux-gnu.cmake" \
-            -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCPUGAUGE_WERROR=ON -DCPUGAUGE_BUILD_UI=OFF \
-            -DCPUGAUGE_BUILD_TESTS=ON -DCPUGAUGE_BUILD_BENCH=OFF -DGTest_DIR="$gtest/install/lib/cmake/GTest" &&
-        cmake --build build-m32 &&
-        ctest --test-dir build-m32 --no-tests=error --output-on-failure -j2 -LE 'emulation|load'
+    build_gtest "$root/build-gtest-m32" "$root/cmake/i386-linux-gnu.cmake" &&
+        cmake --preset m32 && cmake --build --preset m32 && ctest --preset m32
 }
 
 job_asan() {
-    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCPUGAUGE_WERROR=ON \
-        -DCPUGAUGE_SANITIZE=address,undefined -DCPUGAUGE_BUILD_BENCH=OFF &&
-        cmake --build build-asan &&
-        ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-            ctest --test-dir build-asan --no-tests=error --output-on-failure -j2 -LE load
+    cmake --preset asan && cmake --build --preset asan && ctest --preset asan
 }
 
 job_valgrind() {
@@ -51,7 +49,6 @@ job_emulation() {
 # a user would download, and a build-only 32-bit variant (no 32-bit program runs on a kernel
 # without 32-bit support, Wine's included).
 job_windows() {
-    local gtest=$root/build-gtest-win64 toolchain=$root/cmake/x86_64-w64-mingw32.cmake
     # A private Wine prefix, and a server that stays up between programs: without it every test
     # waits seconds for the last one's server to go. wineboot starts Wine's own background
     # programs before CTest does, or they would inherit its output pipes and hold them open.
@@ -62,21 +59,10 @@ job_windows() {
     # A server still up from an earlier run of this prefix would refuse to make way for this one.
     wineserver -k 2>/dev/null
     wineserver -p && wineboot --init &&
-        cmake -S /usr/src/googletest -B "$gtest/build" -G Ninja -DBUILD_GMOCK=OFF \
-            -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-            -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX="$gtest/install" &&
-        cmake --build "$gtest/build" &&
-        cmake --install "$gtest/build" >/dev/null &&
-        cmake -S . -B build-win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-            -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCPUGAUGE_WERROR=ON -DCPUGAUGE_BUILD_UI=OFF \
-            -DCPUGAUGE_BUILD_TESTS=ON -DCPUGAUGE_BUILD_BENCH=OFF -DGTest_DIR="$gtest/install/lib/cmake/GTest" &&
-        cmake --build build-win64 &&
-        ctest --test-dir build-win64 --no-tests=error --output-on-failure -j2 &&
+        build_gtest "$root/build-gtest-win64" "$root/cmake/x86_64-w64-mingw32.cmake" &&
+        cmake --preset win64 && cmake --build --preset win64 && ctest --preset win64 &&
         windows_archive_check &&
-        cmake -S . -B build-win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-w64-mingw32.cmake" \
-            -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCPUGAUGE_WERROR=ON -DCPUGAUGE_BUILD_UI=OFF \
-            -DCPUGAUGE_BUILD_TESTS=OFF -DCPUGAUGE_BUILD_BENCH=OFF &&
-        cmake --build build-win32 &&
+        cmake --preset win32 && cmake --build --preset win32 &&
         bash tests/speedlib/pe-check.sh i686-w64-mingw32-objdump exports \
             build-win32/lib/cpugauge/CPU.dll Speed &&
         bash tests/speedlib/pe-check.sh i686-w64-mingw32-objdump imports \
