@@ -6,8 +6,9 @@
 # (windows). Needs build/ from scripts/build.sh, except the windows job.
 #   scripts/ci-jobs.sh            all jobs, two lanes side by side
 #   scripts/ci-jobs.sh m32 asan   just those, one after the other
-# Prints "job NAME: N s, passed|failed" for each and fails when any job failed; full logs are in
-# build-ci/.
+# Prints "job NAME: N s, passed|failed" for each, naming the step a job failed in where it has
+# steps, and fails when any job failed; full logs are in build-ci/. Each job configures, builds
+# and tests with its preset in CMakePresets.json.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 2
 root=$PWD
@@ -25,7 +26,6 @@ build_gtest() {
         cmake --install "$dir/build" >/dev/null
 }
 
-# Each job configures, builds and tests with its preset in CMakePresets.json.
 job_m32() {
     build_gtest "$root/build-gtest-m32" "$root/cmake/i386-linux-gnu.cmake" &&
         cmake --preset m32 && cmake --build --preset m32 && ctest --preset m32
@@ -58,18 +58,27 @@ job_windows() {
     mkdir -p "$WINEPREFIX"
     # A server still up from an earlier run of this prefix would refuse to make way for this one.
     wineserver -k 2>/dev/null
-    wineserver -p && wineboot --init &&
-        build_gtest "$root/build-gtest-win64" "$root/cmake/x86_64-w64-mingw32.cmake" &&
-        cmake --preset win64 && cmake --build --preset win64 && ctest --preset win64 &&
-        windows_archive_check &&
-        cmake --preset win32 && cmake --build --preset win32 &&
-        bash tests/speedlib/pe-check.sh i686-w64-mingw32-objdump exports \
-            build-win32/lib/cpugauge/CPU.dll Speed &&
-        bash tests/speedlib/pe-check.sh i686-w64-mingw32-objdump imports \
-            build-win32/lib/cpugauge/CPU.dll build-win32/bin/cpugauge-cli.exe
+    step "start Wine's server and background programs" start_wine &&
+        step "build GoogleTest for 64-bit Windows" \
+            build_gtest "$root/build-gtest-win64" "$root/cmake/x86_64-w64-mingw32.cmake" &&
+        step "configure build-win64" cmake --preset win64 &&
+        step "build build-win64" cmake --build --preset win64 &&
+        step "unit tests under Wine" ctest --preset win64 &&
+        step "pack the zip, unpack it and run the program from it" windows_archive_check &&
+        step "configure build-win32" cmake --preset win32 &&
+        step "build build-win32" cmake --build --preset win32 &&
+        step "32-bit CPU.dll exports Speed alone" bash tests/speedlib/pe-check.sh \
+            i686-w64-mingw32-objdump exports build-win32/lib/cpugauge/CPU.dll Speed &&
+        step "32-bit programs import system DLLs only" bash tests/speedlib/pe-check.sh \
+            i686-w64-mingw32-objdump imports build-win32/lib/cpugauge/CPU.dll \
+            build-win32/bin/cpugauge-cli.exe
     local status=$?
     wineserver -k
     return "$status"
+}
+
+start_wine() {
+    wineserver -p && wineboot --init
 }
 
 # The zip as a user unpacks it: the program, run from another folder, finds CPU.dll in it.
@@ -82,13 +91,26 @@ windows_archive_check() {
         (cd /tmp && wine "$unpacked"/cpugauge-cli-*-win64/bin/cpugauge-cli.exe --json) \
             >"$unpacked/report.json" &&
         cat "$unpacked/report.json" &&
-        python3 -c 'import json, sys; assert json.load(sys.stdin)["speed"]["raw"] > 0' \
-            <"$unpacked/report.json"
+        python3 tests/support/check-report.py "$unpacked/report.json"
+}
+
+# Runs one named step of the current job: step NAME COMMAND... A failure is written to the log
+# and to build-ci/JOB.step, so that the report names the step.
+step() {
+    local name=$1
+    shift
+    echo "== step: $name"
+    "$@" && return 0
+    local status=$?
+    echo "== step failed (exit $status): $name"
+    echo "$name" >"$logs/$job.step"
+    return "$status"
 }
 
 # Runs one job with its output in build-ci/NAME.log and its outcome in build-ci/NAME.result.
 run() {
     local name=$1 start=$SECONDS status
+    job=$name
     "job_$name" >"$logs/$name.log" 2>&1
     status=$?
     echo "$((SECONDS - start)) $status" >"$logs/$name.result"
@@ -108,14 +130,16 @@ report() {
         grep -E '^(100% tests passed|[0-9]+% tests passed|Total Test time)|ERROR SUMMARY' \
             "$logs/$name.log" | sed 's/^/    /'
     else
-        echo "job $name: $seconds s, failed (exit $status); the end of build-ci/$name.log:"
+        local where=""
+        [[ -f $logs/$name.step ]] && where=" in step '$(cat "$logs/$name.step")'"
+        echo "job $name: $seconds s, failed$where (exit $status); the end of build-ci/$name.log:"
         tail -n 60 "$logs/$name.log" | sed 's/^/    /'
     fi
     return "$status"
 }
 
 jobs=("$@")
-rm -f "$logs"/*.result
+rm -f "$logs"/*.result "$logs"/*.step
 start=$SECONDS
 if ((${#jobs[@]})); then
     for name in "${jobs[@]}"; do
