@@ -1,4 +1,4 @@
-#include "SpeedPlugin.h"
+#include "speed/SpeedPlugin.h"
 
 #include <cstdint>
 

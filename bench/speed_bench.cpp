@@ -1,10 +1,10 @@
 // The speed index over repeated reads of the real CPU.dll (median, spread, time per read), and
 // what running the plug-in in its host process costs: one read of a plug-in whose Speed does no
 // work, through the host and loaded, called and released in this process.
-#include "CPU.h"
-#include "SharedLibrary.h"
-#include "SpeedPlugin.h"
-#include "Statistics.h"
+#include "base/Statistics.h"
+#include "host/SharedLibrary.h"
+#include "speed/CPU.h"
+#include "speed/SpeedPlugin.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,9 +1,9 @@
 // Whetstone KWIPS over repeated in-process runs, and the cost of keeping the benchmark's work
 // with compiler barriers against making every variable volatile, measured in the same run.
-#include "ConditionsProbe.h"
-#include "Statistics.h"
-#include "Whetston.h"
 #include "WhetstoneVolatile.h"
+#include "base/Statistics.h"
+#include "conditions/ConditionsProbe.h"
+#include "whetstone/Whetston.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,14 +1,14 @@
 #include "Cli.h"
 
-#include "CPU.h"
-#include "CPU32.h"
-#include "Exception.h"
-#include "Format.h"
 #include "JsonReport.h"
-#include "Measurer.h"
-#include "ShownText.h"
-#include "Whetston.h"
+#include "base/Exception.h"
+#include "base/Format.h"
+#include "base/ShownText.h"
+#include "cpu/CPU32.h"
 #include "cpugauge-version.h"
+#include "measure/Measurer.h"
+#include "speed/CPU.h"
+#include "whetstone/Whetston.h"
 
 #include <ostream>
 #include <string>
@@ -70,9 +70,8 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
             failed = true;
             // A plug-in's message may hold anything: escaped, it cannot drive the terminal.
             err << "cpugauge-cli: " << ShownText(error.what()) << '\n';
-            if (const auto *own = dynamic_cast<const Exception *>(&error);
-                own && !own->Details().empty())
-                err << "cpugauge-cli: " << ShownText(own->Details()) << '\n';
+            if (const std::string details = DetailsOf(error); !details.empty())
+                err << "cpugauge-cli: " << ShownText(details) << '\n';
             json[KeyOf(measurement)] = {{"error", error.what()}};
         }
     }

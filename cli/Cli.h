@@ -1,8 +1,8 @@
 #pragma once
 
 #include "CliOptions.h"
-#include "ConditionsProbe.h"
-#include "FormatSettings.h"
+#include "base/FormatSettings.h"
+#include "conditions/ConditionsProbe.h"
 
 #include <filesystem>
 #include <iosfwd>

@@ -1,9 +1,12 @@
 #include "CliOptions.h"
 
-#include "ShownText.h"
+#include "base/ShownText.h"
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
+#include <optional>
+#include <string_view>
 
 namespace cpugauge {
 
@@ -21,6 +24,15 @@ int parseRepeat(const std::string &text)
     return value;
 }
 
+// The measurement called name on the command line, if any.
+std::optional<Measurement> measurementNamed(const std::string &name)
+{
+    for (const Measurement measurement : kMeasurements)
+        if (name == KeyOf(measurement))
+            return measurement;
+    return std::nullopt;
+}
+
 } // namespace
 
 CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
@@ -30,7 +42,7 @@ CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string &argument = arguments[i];
         const auto is = [&](const char *option) { return !endOfOptions && argument == option; };
-        Measurement measurement;
+        constexpr std::string_view kRepeatIs = "--repeat=";
         if (is("--")) {
             endOfOptions = true;
             continue;
@@ -48,24 +60,19 @@ CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
                 throw std::invalid_argument("--repeat needs a number");
             options.repeat = parseRepeat(arguments[i]);
             continue;
-        } else if (!endOfOptions && argument.starts_with("--repeat=")) {
-            options.repeat = parseRepeat(argument.substr(9));
+        } else if (!endOfOptions && argument.starts_with(kRepeatIs)) {
+            options.repeat = parseRepeat(argument.substr(kRepeatIs.size()));
             continue;
-        } else if (argument == "cpu") {
-            measurement = Measurement::Cpu;
-        } else if (argument == "speed") {
-            measurement = Measurement::Speed;
-        } else if (argument == "whetstone") {
-            measurement = Measurement::Whetstone;
-        } else {
-            throw std::invalid_argument("unknown argument '" + ShownText(argument) + "'");
         }
+        const auto measurement = measurementNamed(argument);
+        if (!measurement)
+            throw std::invalid_argument("unknown argument '" + ShownText(argument) + "'");
         auto &list = options.measurements;
-        if (std::find(list.begin(), list.end(), measurement) == list.end())
-            list.push_back(measurement);
+        if (std::find(list.begin(), list.end(), *measurement) == list.end())
+            list.push_back(*measurement);
     }
     if (options.measurements.empty())
-        options.measurements = {Measurement::Cpu, Measurement::Speed, Measurement::Whetstone};
+        options.measurements.assign(std::begin(kMeasurements), std::end(kMeasurements));
     return options;
 }
 

@@ -1,9 +1,9 @@
-#include "CPU.h"
 #include "Cli.h"
 #include "CliOptions.h"
-#include "ShownText.h"
 #include "StdoutWriter.h"
+#include "base/ShownText.h"
 #include "cpugauge-version.h"
+#include "speed/CPU.h"
 
 #include <clocale>
 #include <exception>
@@ -30,7 +30,7 @@ int run(int argc, char **argv)
         std::cout << "cpugauge-cli " CPUGAUGE_VERSION "\n";
         return 0;
     }
-    const Cli cli(FormatSettings::FromCLocale(), TCPU_Speed::DefaultSearchDirs());
+    const Cli cli(FormatSettings::FromUserLocale(), TCPU_Speed::DefaultSearchDirs());
     return cli.Run(options, std::cout, std::cerr);
 }
 

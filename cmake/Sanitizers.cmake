@@ -4,7 +4,5 @@ set(CPUGAUGE_SANITIZE "" CACHE STRING "Comma-separated -fsanitize= list, empty f
 if(CPUGAUGE_SANITIZE)
     add_compile_options(-fsanitize=${CPUGAUGE_SANITIZE} -fno-sanitize-recover=all
                         -fno-omit-frame-pointer)
-    # GCC 12 warns falsely about std::regex and std::function internals under the sanitizers.
-    add_compile_options(-Wno-maybe-uninitialized)
     add_link_options(-fsanitize=${CPUGAUGE_SANITIZE})
 endif()

@@ -1,5 +1,5 @@
 # 32-bit x86 (i386) build on an x86-64 Debian host with g++-multilib: the same compiler with -m32.
-#   cmake -S . -B build-m32 -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux-gnu.cmake -DCPUGAUGE_BUILD_UI=OFF
+#   cmake --preset m32
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER gcc)

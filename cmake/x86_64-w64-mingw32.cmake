@@ -1,5 +1,5 @@
 # 64-bit Windows build with Debian's mingw-w64 (posix threads), run under Wine where available.
-#   cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake -DCPUGAUGE_BUILD_UI=OFF
+#   cmake --preset win64
 set(CPUGAUGE_MINGW_TRIPLET x86_64-w64-mingw32)
 set(CPUGAUGE_WINE_PROGRAM wine)
 include(${CMAKE_CURRENT_LIST_DIR}/MinGW.cmake)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds cpugauge into ./build (warnings are errors).
+# Configures and builds cpugauge into ./build (warnings are errors): CMakePresets.json's "dev".
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCPUGAUGE_WERROR=ON >/dev/null
-cmake --build build
+cmake --preset dev >/dev/null
+cmake --build --preset dev

@@ -6,35 +6,33 @@
 # (windows). Needs build/ from scripts/build.sh, except the windows job.
 #   scripts/ci-jobs.sh            all jobs, two lanes side by side
 #   scripts/ci-jobs.sh m32 asan   just those, one after the other
-# Prints "job NAME: N s, passed|failed" for each and fails when any job failed; full logs are in
-# build-ci/.
+# Prints "job NAME: N s, passed|failed" for each, naming the step a job failed in where it has
+# steps, and fails when any job failed; full logs are in build-ci/. Each job configures, builds
+# and tests with its preset in CMakePresets.json.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 2
 root=$PWD
 logs=$root/build-ci
 mkdir -p "$logs"
 
+# GoogleTest from the sources Debian ships, built for another target: build_gtest DIR TOOLCHAIN.
+# The presets find it in DIR/install.
+build_gtest() {
+    local dir=$1 toolchain=$2
+    cmake -S /usr/src/googletest -B "$dir/build" -G Ninja -DBUILD_GMOCK=OFF \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX="$dir/install" &&
+        cmake --build "$dir/build" &&
+        cmake --install "$dir/build" >/dev/null
+}
+
 job_m32() {
-    local gtest=$root/build-gtest-m32
-    # Debian ships GoogleTest's sources for building it with other flags, here 32-bit ones.
-    cmake -S /usr/src/googletest -B "$gtest/build" -G Ninja -DBUILD_GMOCK=OFF \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i386-linux-gnu.cmake" \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX="$gtest/install" &&
-        cmake --build "$gtest/build" &&
-        cmake --install "$gtest/build" >/dev/null &&
-        cmake -S . -B build-m32 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i386-linux-gnu.cmake" \
-            -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCPUGAUGE_WERROR=ON -DCPUGAUGE_BUILD_UI=OFF \
-            -DCPUGAUGE_BUILD_TESTS=ON -DCPUGAUGE_BUILD_BENCH=OFF -DGTest_DIR="$gtest/install/lib/cmake/GTest" &&
-        cmake --build build-m32 &&
-        ctest --test-dir build-m32 --no-tests=error --output-on-failure -j2 -LE 'emulation|load'
+    build_gtest "$root/build-gtest-m32" "$root/cmake/i386-linux-gnu.cmake" &&
+        cmake --preset m32 && cmake --build --preset m32 && ctest --preset m32
 }
 
 job_asan() {
-    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCPUGAUGE_WERROR=ON \
-        -DCPUGAUGE_SANITIZE=address,undefined -DCPUGAUGE_BUILD_BENCH=OFF &&
-        cmake --build build-asan &&
-        ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-            ctest --test-dir build-asan --no-tests=error --output-on-failure -j2 -LE load
+    cmake --preset asan && cmake --build --preset asan && ctest --preset asan
 }
 
 job_valgrind() {
@@ -51,7 +49,6 @@ job_emulation() {
 # a user would download, and a build-only 32-bit variant (no 32-bit program runs on a kernel
 # without 32-bit support, Wine's included).
 job_windows() {
-    local gtest=$root/build-gtest-win64 toolchain=$root/cmake/x86_64-w64-mingw32.cmake
     # A private Wine prefix, and a server that stays up between programs: without it every test
     # waits seconds for the last one's server to go. wineboot starts Wine's own background
     # programs before CTest does, or they would inherit its output pipes and hold them open.
@@ -61,29 +58,27 @@ job_windows() {
     mkdir -p "$WINEPREFIX"
     # A server still up from an earlier run of this prefix would refuse to make way for this one.
     wineserver -k 2>/dev/null
-    wineserver -p && wineboot --init &&
-        cmake -S /usr/src/googletest -B "$gtest/build" -G Ninja -DBUILD_GMOCK=OFF \
-            -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-            -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX="$gtest/install" &&
-        cmake --build "$gtest/build" &&
-        cmake --install "$gtest/build" >/dev/null &&
-        cmake -S . -B build-win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-            -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCPUGAUGE_WERROR=ON -DCPUGAUGE_BUILD_UI=OFF \
-            -DCPUGAUGE_BUILD_TESTS=ON -DCPUGAUGE_BUILD_BENCH=OFF -DGTest_DIR="$gtest/install/lib/cmake/GTest" &&
-        cmake --build build-win64 &&
-        ctest --test-dir build-win64 --no-tests=error --output-on-failure -j2 &&
-        windows_archive_check &&
-        cmake -S . -B build-win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-w64-mingw32.cmake" \
-            -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCPUGAUGE_WERROR=ON -DCPUGAUGE_BUILD_UI=OFF \
-            -DCPUGAUGE_BUILD_TESTS=OFF -DCPUGAUGE_BUILD_BENCH=OFF &&
-        cmake --build build-win32 &&
-        bash tests/speedlib/pe-check.sh i686-w64-mingw32-objdump exports \
-            build-win32/lib/cpugauge/CPU.dll Speed &&
-        bash tests/speedlib/pe-check.sh i686-w64-mingw32-objdump imports \
-            build-win32/lib/cpugauge/CPU.dll build-win32/bin/cpugauge-cli.exe
+    step "start Wine's server and background programs" start_wine &&
+        step "build GoogleTest for 64-bit Windows" \
+            build_gtest "$root/build-gtest-win64" "$root/cmake/x86_64-w64-mingw32.cmake" &&
+        step "configure build-win64" cmake --preset win64 &&
+        step "build build-win64" cmake --build --preset win64 &&
+        step "unit tests under Wine" ctest --preset win64 &&
+        step "pack the zip, unpack it and run the program from it" windows_archive_check &&
+        step "configure build-win32" cmake --preset win32 &&
+        step "build build-win32" cmake --build --preset win32 &&
+        step "32-bit CPU.dll exports Speed alone" bash tests/speedlib/pe-check.sh \
+            i686-w64-mingw32-objdump exports build-win32/lib/cpugauge/CPU.dll Speed &&
+        step "32-bit programs import system DLLs only" bash tests/speedlib/pe-check.sh \
+            i686-w64-mingw32-objdump imports build-win32/lib/cpugauge/CPU.dll \
+            build-win32/bin/cpugauge-cli.exe
     local status=$?
     wineserver -k
     return "$status"
+}
+
+start_wine() {
+    wineserver -p && wineboot --init
 }
 
 # The zip as a user unpacks it: the program, run from another folder, finds CPU.dll in it.
@@ -96,13 +91,26 @@ windows_archive_check() {
         (cd /tmp && wine "$unpacked"/cpugauge-cli-*-win64/bin/cpugauge-cli.exe --json) \
             >"$unpacked/report.json" &&
         cat "$unpacked/report.json" &&
-        python3 -c 'import json, sys; assert json.load(sys.stdin)["speed"]["raw"] > 0' \
-            <"$unpacked/report.json"
+        python3 tests/support/check-report.py "$unpacked/report.json"
+}
+
+# Runs one named step of the current job: step NAME COMMAND... A failure is written to the log
+# and to build-ci/JOB.step, so that the report names the step.
+step() {
+    local name=$1
+    shift
+    echo "== step: $name"
+    "$@" && return 0
+    local status=$?
+    echo "== step failed (exit $status): $name"
+    echo "$name" >"$logs/$job.step"
+    return "$status"
 }
 
 # Runs one job with its output in build-ci/NAME.log and its outcome in build-ci/NAME.result.
 run() {
     local name=$1 start=$SECONDS status
+    job=$name
     "job_$name" >"$logs/$name.log" 2>&1
     status=$?
     echo "$((SECONDS - start)) $status" >"$logs/$name.result"
@@ -122,14 +130,16 @@ report() {
         grep -E '^(100% tests passed|[0-9]+% tests passed|Total Test time)|ERROR SUMMARY' \
             "$logs/$name.log" | sed 's/^/    /'
     else
-        echo "job $name: $seconds s, failed (exit $status); the end of build-ci/$name.log:"
+        local where=""
+        [[ -f $logs/$name.step ]] && where=" in step '$(cat "$logs/$name.step")'"
+        echo "job $name: $seconds s, failed$where (exit $status); the end of build-ci/$name.log:"
         tail -n 60 "$logs/$name.log" | sed 's/^/    /'
     fi
     return "$status"
 }
 
 jobs=("$@")
-rm -f "$logs"/*.result
+rm -f "$logs"/*.result "$logs"/*.step
 start=$SECONDS
 if ((${#jobs[@]})); then
     for name in "${jobs[@]}"; do

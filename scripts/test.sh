@@ -8,5 +8,5 @@ status=0
 # The 32-bit, sanitizer, memory-check and emulation jobs; then the native tests, whose summary
 # closes the output.
 bash scripts/ci-jobs.sh || status=1
-ctest --test-dir build --no-tests=error --output-on-failure -j2 || status=1
+ctest --preset dev || status=1
 exit "$status"

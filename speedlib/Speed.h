@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SpeedPlugin.h"
+#include "speed/SpeedPlugin.h"
 
 #include <type_traits>
 

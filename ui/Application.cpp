@@ -1,7 +1,7 @@
 #include "Application.h"
 
-#include "Exception.h"
 #include "X11IconName.h"
+#include "base/Exception.h"
 #include "cpugauge-version.h"
 
 #include <QFileInfo>
@@ -165,9 +165,7 @@ QString TApplication::ErrorText(const QString &message)
 
 void TApplication::HandleException(const std::exception &error)
 {
-    const auto *own = dynamic_cast<const Exception *>(&error);
-    ShowError(ErrorText(QString::fromUtf8(error.what())),
-              own ? QString::fromStdString(own->Details()) : QString());
+    ShowError(ErrorText(QString::fromUtf8(error.what())), QString::fromStdString(DetailsOf(error)));
 }
 
 void TApplication::ShowError(const QString &message, const QString &details)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormatSettings.h"
+#include "base/FormatSettings.h"
 
 #include <QApplication>
 #include <QLocale>

@@ -13,7 +13,8 @@ namespace cpugauge {
 namespace {
 constexpr int kSunkenEdge = 2;
 constexpr QSize kClassicFrame(2 * 4, 2 * 4 + 18);
-// uic applies a top-level form's designed size but not its position.
+// uic applies a top-level form's designed size but not its position. Every form derived from
+// this one is designed at the same place, and its setupUi leaves the position alone.
 constexpr QPoint kDesignedPosition(200, 108);
 } // namespace
 

@@ -1,20 +1,18 @@
 #include "Unit1.h"
 
 #include "Application.h"
-#include "CPU.h"
-#include "CPU32.h"
 #include "FitToText.h"
-#include "Measurer.h"
-#include "Whetston.h"
+#include "cpu/CPU32.h"
+#include "measure/Measurer.h"
+#include "speed/CPU.h"
 #include "ui_PlusStyleForm.h"
+#include "whetstone/Whetston.h"
 
 #include <QKeyEvent>
 
 namespace cpugauge {
 
 namespace {
-// uic applies a top-level form's designed size but not its position.
-constexpr QPoint kDesignedPosition(200, 108);
 // Where a wider font widens the form, this much stays right of the last text.
 constexpr int kRightMargin = 8;
 
@@ -31,8 +29,8 @@ TPlusStyleForm::TPlusStyleForm(QWidget *parent)
       FCPU32(new TCPU32(FComponents.get())), FWHETSTONE(new TWHETSTONE(FComponents.get())),
       FMeasurer(std::make_unique<Measurer>(*FCPU32, *FCPU_Speed, *FWHETSTONE))
 {
+    // The base form has moved it to where both forms are designed; setupUi only resizes.
     ui->setupUi(this);
-    move(kDesignedPosition);
     ui->UrlLabel1->setText(QStringLiteral(CPUGAUGE_CONTACT_ADDRESS));
     ui->UrlLabel1->SetURL(QStringLiteral("mailto:" CPUGAUGE_CONTACT_ADDRESS));
     // Labels take the width of their text, as the designed ones did.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Measurement.h"
 #include "Plus.h"
+#include "measure/Measurement.h"
 
 #include <array>
 #include <memory>

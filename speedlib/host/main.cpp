@@ -2,12 +2,12 @@
 // file the parent checked, calls Speed and writes one reply line (see SpeedHost.h). Whatever the
 // plug-in does to this process, the program that started it only reads the reply or learns how it
 // ended.
-#include "ConditionsLine.h"
-#include "ConditionsProbe.h"
 #include "Containment.h"
-#include "SharedLibrary.h"
-#include "SpeedHost.h"
-#include "SpeedPlugin.h"
+#include "conditions/ConditionsLine.h"
+#include "conditions/ConditionsProbe.h"
+#include "host/SharedLibrary.h"
+#include "speed/SpeedHost.h"
+#include "speed/SpeedPlugin.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "Cli.h"
-#include "CPU32.h"
 #include "TempDir.h"
 #include "WithoutNotes.h"
+#include "cpu/CPU32.h"
 #include "cpugauge-version.h"
 
 #include <gtest/gtest.h>

@@ -43,8 +43,7 @@ echo "ok: dependencies resolve"
 
 dpkg-deb -x "$deb" "$work/root"
 env -i "$work/root/usr/bin/cpugauge-cli" --json >"$work/cli.json"
-/usr/bin/python3 -c 'import json, sys; assert json.load(sys.stdin)["speed"]["raw"] > 0' \
-    <"$work/cli.json"
+/usr/bin/python3 "$(dirname "$0")/../support/check-report.py" "$work/cli.json"
 echo "ok: packaged cpugauge-cli finds its plug-in"
 mkdir -m 700 "$work/runtime"
 # The window keeps running until it is closed: still up after two seconds counts as started.

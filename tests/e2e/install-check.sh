@@ -34,6 +34,5 @@ appstreamcli validate --pedantic --no-net "$prefix/share/metainfo/$id.metainfo.x
 
 # No environment at all: the plug-in is found beside the program's folder.
 env -i "$prefix/bin/cpugauge-cli" --json >"$work/cli.json"
-/usr/bin/python3 -c 'import json, sys; assert json.load(sys.stdin)["speed"]["raw"] > 0' \
-    <"$work/cli.json" || { cat "$work/cli.json"; exit 1; }
+/usr/bin/python3 "$(dirname "$0")/../support/check-report.py" "$work/cli.json"
 echo "ok: installed cpugauge-cli loads $prefix/lib/cpugauge/CPU.dll"

@@ -3,35 +3,18 @@
 # Xvfb on a free display, openbox, a private D-Bus session. Usage: window-e2e.sh BUILD_DIR [DPI]
 # [CURSOR_IMAGE] (192 dpi, as Xft.dpi in the server's resources, makes Qt draw at 2x; CURSOR_IMAGE
 # reads back the cursor the server shows).
-set -euo pipefail
-build=$(cd "$1" && pwd)
+source "$(dirname "$0")/session.sh"
 dpi=${2:-96}
 export CPUGAUGE_CURSOR_IMAGE=${3:-}
-here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-cmake --install "$build" --prefix "$work/prefix" >/dev/null
-mkdir -m 700 "$work/runtime"
-export XDG_RUNTIME_DIR="$work/runtime"
 
 Xvfb -displayfd 3 -screen 0 2400x1400x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-[[ -s "$work/display" ]] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+wait_for test -s "$work/display" || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=":$(cat "$work/display")"
 
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.1
-done
+wait_for eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' || true
 
 # What xrdb -merge would do; set once the window manager holds the server, which otherwise
 # resets and forgets it when its last client leaves.
@@ -42,5 +25,4 @@ if [[ $dpi == 96 ]]; then
 else
     mode=x11-2x screenshot="$build/cpugauge-window-2x.png"
 fi
-timeout 150 dbus-run-session -- /usr/bin/python3 "$here/window_e2e.py" "$work/prefix" \
-    "$screenshot" "$mode"
+run_window_e2e "$screenshot" "$mode"

@@ -1,6 +1,6 @@
 // The project's own DetectCPU with no C library around it, so that it runs on processor models
 // older than the C library allows (the 80486, the Pentium). Prints the generation and exits.
-#include "DetectCPU.h"
+#include "cpu/DetectCPU.h"
 
 #if !defined(__i386__)
 #error "The freestanding probe is an i386 program"

@@ -1,6 +1,6 @@
 // Prints the text the program shows for a processor generation given as a number, so that a
 // generation found by a program without the C++ library is named by the project's own code.
-#include "CPU32.h"
+#include "cpu/CPU32.h"
 
 #include <cstdlib>
 #include <iostream>

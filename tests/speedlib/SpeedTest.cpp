@@ -1,6 +1,6 @@
-#include "SharedLibrary.h"
 #include "SpeedIndex.h"
-#include "SpeedPlugin.h"
+#include "host/SharedLibrary.h"
+#include "speed/SpeedPlugin.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "Application.h"
-#include "EZeroDivide.h"
-#include "Exception.h"
-#include "Format.h"
 #include "MessageBoxCatcher.h"
 #include "TestMain.h"
+#include "base/EZeroDivide.h"
+#include "base/Exception.h"
+#include "base/Format.h"
 
 #include <QFontMetrics>
 #include <QIcon>

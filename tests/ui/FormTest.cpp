@@ -1,11 +1,11 @@
 #include "Application.h"
-#include "CPU.h"
-#include "CPU32.h"
 #include "FitToText.h"
 #include "MessageBoxCatcher.h"
 #include "TestMain.h"
 #include "Unit1.h"
-#include "Whetston.h"
+#include "cpu/CPU32.h"
+#include "speed/CPU.h"
+#include "whetstone/Whetston.h"
 
 #include <QApplication>
 #include <QFile>

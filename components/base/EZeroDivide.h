@@ -1,0 +1,13 @@
+#pragma once
+
+#include "base/Exception.h"
+
+namespace cpugauge {
+
+// Floating-point division by zero, worded as users of this program have always seen it.
+class EZeroDivide : public Exception {
+public:
+    EZeroDivide() : Exception("Flie\u00dfkommadivision durch Null") {}
+};
+
+} // namespace cpugauge

@@ -1,0 +1,192 @@
+#include "measure/Measurement.h"
+
+#include "base/Format.h"
+#include "speed/SpeedText.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cpugauge {
+
+const char *CaptionOf(Measurement measurement)
+{
+    switch (measurement) {
+    case Measurement::Cpu:
+        return "CPU Type";
+    case Measurement::Speed:
+        return "CPU Speed ( NOT Mhz !)";
+    case Measurement::Whetstone:
+        break;
+    }
+    return "Whetstones Index";
+}
+
+const char *KeyOf(Measurement measurement)
+{
+    switch (measurement) {
+    case Measurement::Cpu:
+        return "cpu";
+    case Measurement::Speed:
+        return "speed";
+    case Measurement::Whetstone:
+        break;
+    }
+    return "whetstone";
+}
+
+std::string WhetstoneText(double kwips, const FormatSettings &settings)
+{
+    return FormatFloat("#,###,###.#0", kwips, settings);
+}
+
+namespace {
+// A value of the measurement without its caption or prefix.
+std::string valueText(Measurement measurement, double value, const FormatSettings &settings)
+{
+    switch (measurement) {
+    case Measurement::Cpu:
+        return std::to_string(static_cast<int>(value));
+    case Measurement::Speed:
+        return SpeedIndexText(value, settings);
+    case Measurement::Whetstone:
+        break;
+    }
+    return WhetstoneText(value, settings);
+}
+} // namespace
+
+std::string RangeText(Measurement measurement, const Summary &summary,
+                      const FormatSettings &settings)
+{
+    if (summary.smallest == summary.largest)
+        return "all the same";
+    return "from " + valueText(measurement, summary.smallest, settings) + " to " +
+           valueText(measurement, summary.largest, settings);
+}
+
+std::vector<std::string> DescribeResult(const MeasurementResult &result,
+                                        const std::vector<double> &readingsSoFar,
+                                        const FormatSettings &settings)
+{
+    std::vector<std::string> lines;
+    for (const std::string &doubt : result.conditions.Doubts())
+        lines.push_back("Doubtful: " + doubt);
+    // The generation is read, not timed: its time and competition say nothing about it, and
+    // repeated readings only matter when they differ.
+    const bool timed = result.measurement != Measurement::Cpu;
+    if (timed)
+        lines.push_back("Took " + FormatFloat("0.0", result.elapsedMs, settings) + " ms");
+    Conditions shown = result.conditions;
+    if (!timed) {
+        shown = Conditions{};
+        shown.cpuBefore = result.conditions.cpuBefore;
+        shown.cpuAfter = result.conditions.cpuAfter;
+        shown.hypervisor = result.conditions.hypervisor;
+    }
+    const auto conditions = DescribeConditions(shown, settings, result.conditions.DoubtKinds());
+    lines.insert(lines.end(), conditions.begin(), conditions.end());
+    if (readingsSoFar.size() > 1) {
+        const Summary summary = Summarise(readingsSoFar);
+        const std::string count = std::to_string(readingsSoFar.size()) + " readings";
+        if (timed)
+            lines.push_back(count + ": median " +
+                            valueText(result.measurement, summary.median, settings) + ", " +
+                            RangeText(result.measurement, summary, settings));
+        else if (summary.smallest != summary.largest)
+            lines.push_back(count + ", " + RangeText(result.measurement, summary, settings));
+    }
+    return lines;
+}
+
+namespace {
+// CPUID's twelve-byte signatures repeat a short name to fill the space ("bhyve bhyve ",
+// "KVMKVMKVM", "VMwareVMware"): the name once.
+std::string ReadableVendor(const std::string &vendor)
+{
+    std::string name;
+    for (const char c : vendor)
+        if (c != ' ' && c != '\0')
+            name += c;
+    for (std::size_t unit = 1; unit <= name.size() / 2; ++unit) {
+        if (name.size() % unit != 0)
+            continue;
+        bool repeats = true;
+        for (std::size_t i = unit; i < name.size() && repeats; ++i)
+            repeats = name[i] == name[i % unit];
+        if (repeats)
+            return name.substr(0, unit);
+    }
+    const auto first = vendor.find_first_not_of(' ');
+    const auto last = vendor.find_last_not_of(' ');
+    return first == std::string::npos ? vendor : vendor.substr(first, last - first + 1);
+}
+
+bool Said(const std::vector<Doubt> &alreadySaid, Doubt doubt)
+{
+    return std::find(alreadySaid.begin(), alreadySaid.end(), doubt) != alreadySaid.end();
+}
+} // namespace
+
+std::vector<std::string> DescribeConditions(const Conditions &conditions,
+                                            const FormatSettings &settings,
+                                            const std::vector<Doubt> &alreadySaid)
+{
+    const auto number = [&](double value) { return FormatFloat("0", value, settings); };
+    std::vector<std::string> lines;
+    if (conditions.cpuBefore && conditions.cpuAfter) {
+        lines.push_back(conditions.Migrated()
+                            ? "Moved from processor " + std::to_string(*conditions.cpuBefore) +
+                                  " to " + std::to_string(*conditions.cpuAfter)
+                            : "Ran on processor " + std::to_string(*conditions.cpuBefore));
+    }
+    if (const auto &frequency = conditions.frequency) {
+        std::string line = "Clock";
+        if (frequency->currentMHz)
+            line += " " + number(*frequency->currentMHz) + " MHz";
+        if (frequency->minMHz && frequency->maxMHz)
+            line +=
+                " (" + number(*frequency->minMHz) + " to " + number(*frequency->maxMHz) + " MHz)";
+        if (frequency->governor)
+            line += ", governor " + *frequency->governor;
+        lines.push_back(line);
+    }
+    if (conditions.boost)
+        lines.push_back(*conditions.boost ? "Boost on" : "Boost off");
+    if (const auto &hypervisor = conditions.hypervisor) {
+        if (hypervisor->present)
+            lines.push_back(
+                "Under a hypervisor" +
+                (hypervisor->vendor ? " (" + ReadableVendor(*hypervisor->vendor) + ")" : ""));
+        else
+            lines.push_back("No hypervisor");
+    }
+    if (conditions.ownCpuPercent && !Said(alreadySaid, Doubt::OwnShare))
+        lines.push_back("Had the processor " + number(*conditions.ownCpuPercent) +
+                        " % of its run time");
+    if (conditions.otherCpuPercent)
+        lines.push_back("Other programs' processor use " + number(*conditions.otherCpuPercent) +
+                        " %" +
+                        (conditions.otherRunnable
+                             ? ", " + std::to_string(*conditions.otherRunnable) + " other runnable"
+                             : ""));
+    // Without its own time, the wait is what its share was judged by.
+    if (conditions.runQueueWaitPercent &&
+        !(Said(alreadySaid, Doubt::OwnShare) && !conditions.ownCpuPercent))
+        lines.push_back("Waited for a processor " + number(*conditions.runQueueWaitPercent) +
+                        " % of its run time");
+    if (conditions.pressurePercent)
+        lines.push_back("Some program waited for a processor " +
+                        number(*conditions.pressurePercent) + " % of the time");
+    if (conditions.siblingBusyPercent && !Said(alreadySaid, Doubt::Sibling))
+        lines.push_back("Its core's other thread busy " + number(*conditions.siblingBusyPercent) +
+                        " %");
+    if (conditions.clockFallPercent && !Said(alreadySaid, Doubt::ClockFall))
+        lines.push_back("Clock fell " + number(*conditions.clockFallPercent) + " %");
+    if (conditions.stealPercent && !Said(alreadySaid, Doubt::Steal))
+        lines.push_back("Steal " + number(*conditions.stealPercent) + " %");
+    if (conditions.throttleEvents && !Said(alreadySaid, Doubt::Throttle))
+        lines.push_back("Heat throttling " + std::to_string(*conditions.throttleEvents) + " times");
+    return lines;
+}
+
+} // namespace cpugauge

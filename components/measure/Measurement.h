@@ -1,0 +1,56 @@
+#pragma once
+
+#include "base/FormatSettings.h"
+#include "base/Statistics.h"
+#include "conditions/Conditions.h"
+
+#include <string>
+#include <vector>
+
+namespace cpugauge {
+
+// The three things cpugauge measures, in the order the window shows them.
+enum class Measurement { Cpu, Speed, Whetstone };
+inline constexpr Measurement kMeasurements[] = {Measurement::Cpu, Measurement::Speed,
+                                                Measurement::Whetstone};
+
+// The button's caption in the window, the one name people see for a measurement.
+const char *CaptionOf(Measurement measurement);
+// The measurement's name in machine output and on the command line.
+const char *KeyOf(Measurement measurement);
+
+// KWIPS with grouped thousands and two decimals.
+std::string WhetstoneText(double kwips, const FormatSettings &settings);
+
+// One finished measurement: its figure, how it was taken and what happened meanwhile.
+struct MeasurementResult {
+    Measurement measurement = Measurement::Cpu;
+    // The processor generation, the speed index in hundredths, or KWIPS; the median of samples.
+    double value = 0;
+    // The figure as the window's label shows it, in the settings it was measured with.
+    std::string text;
+    double elapsedMs = 0;        // of the whole measurement, every repetition included
+    std::vector<double> samples; // one value per repetition
+    Summary summary;             // of samples
+    Conditions conditions;
+};
+
+// How far repeated readings scatter, as people read it: "from 47.54 to 56.37", or "all the same".
+std::string RangeText(Measurement measurement, const Summary &summary,
+                      const FormatSettings &settings);
+
+// The details behind a shown result, as short lines for people, each only where it means
+// something for the measurement: first what makes it doubtful, once; how long it took; the
+// conditions; and the median and range of the readings so far (all of this session's, this one
+// included) once there are several.
+std::vector<std::string> DescribeResult(const MeasurementResult &result,
+                                        const std::vector<double> &readingsSoFar,
+                                        const FormatSettings &settings);
+
+// The conditions as short lines for people (the processor, its clock, the competition), each
+// source that the system told, except what the doubts given already say.
+std::vector<std::string> DescribeConditions(const Conditions &conditions,
+                                            const FormatSettings &settings,
+                                            const std::vector<Doubt> &alreadySaid = {});
+
+} // namespace cpugauge

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "base/FormatSettings.h"
+#include "conditions/ConditionsProbe.h"
+#include "measure/Measurement.h"
+
+namespace cpugauge {
+
+class TCPU32;
+class TCPU_Speed;
+class TWHETSTONE;
+
+// The one place a measurement is run: it asks the component, repeats where asked, times the
+// whole and reads the conditions right before and right after, never in between. The console and
+// the window only show what it returns.
+class Measurer {
+public:
+    Measurer(const TCPU32 &cpu, const TCPU_Speed &speed, TWHETSTONE &whetstone,
+             ConditionsProbe probe = ConditionsProbe());
+
+    // Throws whatever the component throws (Exception, EZeroDivide).
+    MeasurementResult Run(Measurement measurement, const FormatSettings &settings,
+                          int repeat = 1) const;
+
+private:
+    double sample(Measurement measurement, std::vector<Conditions> &whereRun) const;
+
+    const TCPU32 &cpu_;
+    const TCPU_Speed &speed_;
+    TWHETSTONE &whetstone_;
+    ConditionsProbe probe_;
+};
+
+} // namespace cpugauge

@@ -1,0 +1,123 @@
+#include "speed/SpeedHost.h"
+
+#include "conditions/ConditionsLine.h"
+
+#include <charconv>
+#include <string>
+
+namespace cpugauge::SpeedHost {
+
+namespace {
+bool parseNumber(std::string_view text, std::uint64_t &value)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+} // namespace
+
+std::vector<std::string> Arguments(const std::vector<TrustedFile> &plugins)
+{
+    std::vector<std::string> arguments;
+    for (const auto &plugin : plugins) {
+        arguments.push_back(plugin.path.string());
+        arguments.push_back(std::to_string(plugin.device) + ":" + std::to_string(plugin.inode));
+    }
+    return arguments;
+}
+
+std::optional<TrustedFile> PluginOf(std::string_view path, std::string_view identity)
+{
+    const auto colon = identity.find(':');
+    TrustedFile file{std::filesystem::path(path), 0, 0};
+    if (colon == std::string_view::npos || !parseNumber(identity.substr(0, colon), file.device) ||
+        !parseNumber(identity.substr(colon + 1), file.inode))
+        return std::nullopt;
+    return file;
+}
+
+Result Failed(std::string detail)
+{
+    Result result;
+    result.detail = std::move(detail);
+    return result;
+}
+
+std::string TimeoutText(std::chrono::milliseconds timeout)
+{
+    if (timeout.count() % 1000 == 0)
+        return "did not return within " + std::to_string(timeout.count() / 1000) + " seconds";
+    return "did not return within " + std::to_string(timeout.count()) + " ms";
+}
+
+void KeepEnd(std::string &kept, std::string_view more)
+{
+    if (more.size() >= kKeptOutput) {
+        kept.assign(more.substr(more.size() - kKeptOutput));
+        return;
+    }
+    kept.append(more);
+    if (kept.size() > kKeptOutput)
+        kept.erase(0, kept.size() - kKeptOutput);
+}
+
+std::string_view LastLine(std::string_view output)
+{
+    while (!output.empty() && (output.back() == '\n' || output.back() == '\r'))
+        output.remove_suffix(1);
+    const auto lineStart = output.find_last_of('\n');
+    return lineStart == std::string_view::npos ? output : output.substr(lineStart + 1);
+}
+
+Result ParseReply(std::string_view output)
+{
+    const std::string_view line = LastLine(output);
+
+    Result result;
+    if (line.starts_with(kValueReply)) {
+        const std::string_view number = line.substr(kValueReply.size());
+        std::uint16_t value = 0;
+        const auto [end, error] =
+            std::from_chars(number.data(), number.data() + number.size(), value);
+        if (error == std::errc() && end == number.data() + number.size() && !number.empty()) {
+            result.outcome = Result::Outcome::Value;
+            result.value = value;
+            const std::string_view before = LastLine(output.substr(0, line.data() - output.data()));
+            if (before.starts_with(kConditionsLine))
+                result.conditions = ConditionsFromLine(before.substr(kConditionsLine.size()));
+            return result;
+        }
+    } else if (line.starts_with(kLoadReply)) {
+        result.outcome = Result::Outcome::LoadFailed;
+        result.detail = line.substr(kLoadReply.size());
+        return result;
+    } else if (line.starts_with(kThrownReply)) {
+        result.detail = "threw an exception: " + std::string(line.substr(kThrownReply.size()));
+        return result;
+    } else if (line.starts_with(kSymbolReply)) {
+        result.outcome = Result::Outcome::SymbolMissing;
+        result.detail = line.substr(kSymbolReply.size());
+        return result;
+    }
+    result.detail = "gave no result";
+    return result;
+}
+
+Result Conclude(std::string_view output, std::string ending, int status)
+{
+    // Ending in a step rather than after the reply, even with status 0, is the plug-in's exit.
+    const std::string_view step = LastLine(output);
+    if (ending.empty() && (status != 0 || step == kCallingMark || step.starts_with(kLoadingMark)))
+        ending = "ended its process with exit status " + std::to_string(status);
+    if (ending.empty())
+        return ParseReply(output);
+    Result result;
+    if (step.starts_with(kLoadingMark)) {
+        result.outcome = Result::Outcome::LoadFailed;
+        result.detail = ending + " while " + std::string(step);
+    } else {
+        result.detail = std::move(ending);
+    }
+    return result;
+}
+
+} // namespace cpugauge::SpeedHost

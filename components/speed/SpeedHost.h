@@ -1,0 +1,88 @@
+#pragma once
+
+#include "conditions/Conditions.h"
+#include "speed/TrustedFile.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The speed plug-in runs in a child process, the host program installed beside it: a plug-in
+// that crashes, exits, hangs or throws takes only the host down, never the program. The host
+// loads the first of the given plug-in paths that opens, calls Speed and writes one reply line
+// as its last output; the parent reads it (SpeedHostPosix.cpp, one file per other platform).
+namespace cpugauge::SpeedHost {
+
+// Written before loading each path and before calling Speed: a host that ends without a reply
+// tells by the last one which step it was in.
+inline constexpr std::string_view kLoadingMark = "loading ";
+inline constexpr std::string_view kCallingMark = "calling Speed";
+// The host's reply lines: the value, or the step that failed with the loader's reason.
+inline constexpr std::string_view kValueReply = "speed ";
+inline constexpr std::string_view kLoadReply = "load ";
+inline constexpr std::string_view kSymbolReply = "symbol ";
+inline constexpr std::string_view kThrownReply = "threw ";
+// Written right before the value: the conditions of the Speed call, read in the host around it,
+// where the work ran (ConditionsLine.h).
+inline constexpr std::string_view kConditionsLine = "conditions ";
+
+// Long enough for a plug-in on an emulated or sanitized build, short enough to give up on one
+// that never returns. It bounds the whole call: start, reply and end.
+inline constexpr std::chrono::seconds kTimeout{5};
+// Only the end of the host's output matters: a plug-in that prints without end cannot grow it.
+inline constexpr std::size_t kKeptOutput = 4096;
+// What the host writes to standard error is passed on, escaped, up to this much.
+inline constexpr std::size_t kKeptErrors = 4096;
+
+using Clock = std::chrono::steady_clock;
+
+struct Result {
+    enum class Outcome {
+        Value,         // value holds what Speed returned
+        LoadFailed,    // no plug-in would load, or the host would not start or ended while
+                       // loading; detail says why
+        SymbolMissing, // the plug-in has no Speed; detail holds the loader's reason
+        Failed,        // Speed threw, or the host crashed, exited, timed out or gave no reply;
+                       // detail says which
+    };
+    Outcome outcome = Outcome::Failed;
+    std::uint16_t value = 0;
+    std::optional<Conditions> conditions; // with a value, where the host could read them
+    std::string detail;
+};
+
+// The host program's file name on this platform.
+const char *FileName();
+
+// Starts the host with the checked plug-ins, waits for its reply and its end at most timeout,
+// and ends it, with everything it started, when it is done or the time is up.
+Result Run(const std::filesystem::path &host, const std::vector<TrustedFile> &plugins,
+           std::chrono::milliseconds timeout);
+
+// The host's arguments: for each plug-in its path and "DEVICE:INODE", in order.
+std::vector<std::string> Arguments(const std::vector<TrustedFile> &plugins);
+// The inverse for one plug-in; nullopt when identity is not "DEVICE:INODE".
+std::optional<TrustedFile> PluginOf(std::string_view path, std::string_view identity);
+
+// The outcome Failed with detail.
+Result Failed(std::string detail);
+// "did not return within 5 seconds".
+std::string TimeoutText(std::chrono::milliseconds timeout);
+// Appends more to kept and keeps only its last kKeptOutput bytes.
+void KeepEnd(std::string &kept, std::string_view more);
+
+// The last non-empty line of the host's output.
+std::string_view LastLine(std::string_view output);
+// The reply in the host's whole output (its last line, and the conditions line before a value);
+// Failed when there is none.
+Result ParseReply(std::string_view output);
+// What the host's output and its end tell together. ending says how it ended where that was not
+// an exit of its own (a crash, the time running out), and is empty otherwise; status is then its
+// exit status.
+Result Conclude(std::string_view output, std::string ending, int status);
+
+} // namespace cpugauge::SpeedHost

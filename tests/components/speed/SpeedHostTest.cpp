@@ -1,0 +1,65 @@
+#include "speed/SpeedHost.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using cpugauge::SpeedHost::ParseReply;
+using Outcome = cpugauge::SpeedHost::Result::Outcome;
+
+struct ReplyCase {
+    const char *name;
+    const char *output;
+    Outcome outcome;
+    std::uint16_t value;
+    const char *detail;
+};
+
+class SpeedHostReplyTest : public testing::TestWithParam<ReplyCase> {};
+
+const ReplyCase kReplyCases[] = {
+    {"Value", "\nloading /p/CPU.dll\n\ncalling Speed\n\nspeed 250\n", Outcome::Value, 250, ""},
+    {"LargestValue", "\nspeed 65535\n", Outcome::Value, 65535, ""},
+    {"PluginPrintedWithoutNewline", "chatter\ncalling Speed\nno end\nspeed 7\n", Outcome::Value, 7,
+     ""},
+    {"ValueOutOfRange", "\nspeed 65536\n", Outcome::Failed, 0, "gave no result"},
+    {"ValueNotANumber", "\nspeed 25x\n", Outcome::Failed, 0, "gave no result"},
+    {"ValueMissing", "\nspeed \n", Outcome::Failed, 0, "gave no result"},
+    {"LoadFailed", "\nload /p/CPU.dll: file too short\n", Outcome::LoadFailed, 0,
+     "/p/CPU.dll: file too short"},
+    {"SymbolMissing", "\nsymbol /p/CPU.dll: undefined symbol: Speed\n", Outcome::SymbolMissing, 0,
+     "/p/CPU.dll: undefined symbol: Speed"},
+    {"Threw", "\nthrew out of range\n", Outcome::Failed, 0, "threw an exception: out of range"},
+    {"EndedWhileCalling", "\nloading /p/CPU.dll\n\ncalling Speed\n", Outcome::Failed, 0,
+     "gave no result"},
+    {"Nothing", "", Outcome::Failed, 0, "gave no result"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpeedHostReplyTest, testing::ValuesIn(kReplyCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_P(SpeedHostReplyTest, ReadsTheLastLine)
+{
+    const ReplyCase &c = GetParam();
+    const auto result = ParseReply(c.output);
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(result.value, c.value);
+    EXPECT_EQ(result.detail, c.detail);
+}
+
+// The conditions read in the host come with the value, from the line right before it only.
+TEST(SpeedHostReply, ConditionsBeforeTheValue)
+{
+    const auto read = ParseReply("\ncalling Speed\n\nconditions elapsed_ms=120.5 own_cpu_percent=60"
+                                 "\n\nspeed 250\n");
+    ASSERT_EQ(read.outcome, Outcome::Value);
+    ASSERT_TRUE(read.conditions);
+    EXPECT_EQ(read.conditions->elapsedMs, 120.5);
+    EXPECT_EQ(read.conditions->ownCpuPercent, 60);
+
+    EXPECT_FALSE(ParseReply("\nconditions elapsed_ms=1\nplug-in chatter\nspeed 250\n").conditions);
+    EXPECT_FALSE(ParseReply("\nconditions elapsed_ms=x\n\nspeed 250\n").conditions);
+    EXPECT_FALSE(ParseReply("\nconditions elapsed_ms=1\n\nthrew x\n").conditions);
+}
+
+} // namespace
