@@ -125,6 +125,7 @@ def check_hand_cursor(link, scale):
     if not reader:
         passed("no cursor reader given: the hand's hot spot is not checked")
         return
+    check(os.access(reader, os.X_OK), f"the cursor reader {reader} can run")
     x, y, width, height = link.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     # Qt gives the extents in its logical pixels, the pointer moves in the screen's.
     subprocess.run(["xdotool", "mousemove", str((x + width // 2) * scale),
