@@ -69,9 +69,9 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
         } catch (const std::exception &error) {
             failed = true;
             // A plug-in's message may hold anything: escaped, it cannot drive the terminal.
-            err << "cpugauge-cli: " << ShownText(error.what()) << '\n';
+            err << "cpugauge-cli: " << ShownText(error.what(), Backslashes::Kept) << '\n';
             if (const std::string details = DetailsOf(error); !details.empty())
-                err << "cpugauge-cli: " << ShownText(details) << '\n';
+                err << "cpugauge-cli: " << ShownText(details, Backslashes::Kept) << '\n';
             json[KeyOf(measurement)] = {{"error", error.what()}};
         }
     }

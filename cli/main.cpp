@@ -47,7 +47,8 @@ int main(int argc, char **argv)
     try {
         status = run(argc, argv);
     } catch (const std::exception &error) {
-        std::cerr << "cpugauge-cli: " << cpugauge::ShownText(error.what()) << '\n';
+        std::cerr << "cpugauge-cli: "
+                  << cpugauge::ShownText(error.what(), cpugauge::Backslashes::Kept) << '\n';
     } catch (...) {
         std::cerr << "cpugauge-cli: an unknown error ended the program\n";
     }

@@ -2,7 +2,7 @@
 
 namespace cpugauge {
 
-std::string ShownText(std::string_view text)
+std::string ShownText(std::string_view text, Backslashes backslashes)
 {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
@@ -15,7 +15,7 @@ std::string ShownText(std::string_view text)
     const std::size_t size = text.size();
     for (std::size_t i = 0; i < size;) {
         const unsigned char lead = bytes[i];
-        if (lead == '\\') {
+        if (lead == '\\' && backslashes == Backslashes::Doubled) {
             out += "\\\\";
             ++i;
             continue;

@@ -208,7 +208,9 @@ struct ErrorText {
         std::string shown;
         for (std::size_t start = 0; start < kept.size();) {
             const auto end = std::min(kept.find('\n', start), kept.size());
-            shown += ShownText(std::string_view(kept).substr(start, end - start)) + "\n";
+            shown +=
+                ShownText(std::string_view(kept).substr(start, end - start), Backslashes::Kept) +
+                "\n";
             start = end + 1;
         }
         if (leftOut)

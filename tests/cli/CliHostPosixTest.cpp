@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <regex>
 #include <string>
@@ -28,6 +29,22 @@ namespace {
 
 constexpr auto kTimeLimit = std::chrono::seconds(5);
 
+// The program a process runs: its executable, or under an emulator (a 32-bit build on a kernel
+// without 32-bit support) the first argument that names a file of the folder.
+fs::path programOf(pid_t pid, const fs::path &folder)
+{
+    const fs::path proc = "/proc/" + std::to_string(pid);
+    std::error_code error;
+    const fs::path exe = fs::read_symlink(proc / "exe", error);
+    if (!error && exe.string().starts_with(folder.string() + "/"))
+        return exe;
+    std::ifstream cmdline(proc / "cmdline", std::ios::binary);
+    for (std::string argument; std::getline(cmdline, argument, '\0');)
+        if (argument.starts_with(folder.string() + "/"))
+            return argument;
+    return {};
+}
+
 // The processes whose program lies in the folder: the program, its host, and anything the
 // plug-in forked from the host.
 std::vector<pid_t> processesFrom(const fs::path &folder)
@@ -38,8 +55,7 @@ std::vector<pid_t> processesFrom(const fs::path &folder)
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        const fs::path exe = fs::read_symlink(entry.path() / "exe", error);
-        if (!error && exe.string().starts_with(folder.string() + "/"))
+        if (!programOf(std::stoi(name), folder).empty())
             found.push_back(std::stoi(name));
     }
     return found;
@@ -84,16 +100,13 @@ protected:
         bool hostSeen = false;
         while (!hostSeen && Clock::now() < giveUp) {
             for (const pid_t pid : processesFrom(bin_))
-                hostSeen = hostSeen || fs::read_symlink("/proc/" + std::to_string(pid) + "/exe",
-                                                        error_) == host;
+                hostSeen = hostSeen || programOf(pid, bin_) == host;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         ::kill(program, SIGKILL);
         ::waitpid(program, nullptr, 0);
         EXPECT_TRUE(hostSeen);
     }
-
-    std::error_code error_;
 };
 
 TEST_P(CliHostTest, EndsInTimeAndLeavesNothingBehind)
