@@ -18,6 +18,7 @@
 #include <iostream>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -111,6 +112,10 @@ protected:
 
 TEST_P(CliHostTest, EndsInTimeAndLeavesNothingBehind)
 {
+    // An emulator refuses the host a PID namespace of its own, and what a plug-in detaches there
+    // can outlive the call: the guarantee this table checks holds for native runs only.
+    if (!std::string_view(CLI_EMULATOR).empty())
+        GTEST_SKIP() << "the speed host runs under " << CLI_EMULATOR;
     const HostCase &c = GetParam();
     fs::copy_file(c.fixture, bin_ / "CPU.dll");
     const auto start = Clock::now();
