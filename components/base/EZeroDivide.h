@@ -7,7 +7,9 @@ namespace cpugauge {
 // Floating-point division by zero, worded as users of this program have always seen it.
 class EZeroDivide : public Exception {
 public:
-    EZeroDivide() : Exception("Flie\u00dfkommadivision durch Null") {}
+    explicit EZeroDivide(std::string details = {})
+        : Exception("Flie\u00dfkommadivision durch Null", std::move(details))
+    {}
 };
 
 } // namespace cpugauge

@@ -63,6 +63,17 @@ std::string notFound(const char *name, const std::vector<fs::path> &dirs)
     return text;
 }
 
+// Where a failed call was, how long it was waited for and which host ran it: enough to tell a
+// plug-in that hangs from one that crashes at once, and which file it was.
+std::string failureDetails(const SpeedHost::Result &result, const fs::path &host)
+{
+    const std::string step = result.step.empty()
+                                 ? "before loading " + std::string(SpeedPlugin::kFileName)
+                                 : "while " + result.step;
+    return step + "; after " + std::to_string(result.waited.count()) + " ms; run by " +
+           host.string();
+}
+
 } // namespace
 
 TCPU_Speed::TCPU_Speed(TComponent *owner) : TComponent(owner), searchDirs_(DefaultSearchDirs()) {}
@@ -106,7 +117,7 @@ TCPU_Speed::Reading TCPU_Speed::Read() const
         break;
     }
     throw Exception(std::string(SpeedPlugin::kFileName) + " " + result.detail,
-                    "run by " + hosts.front().path.string());
+                    failureDetails(result, hosts.front().path));
 }
 
 std::string TCPU_Speed::GetSpeed() const

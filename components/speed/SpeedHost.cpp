@@ -68,6 +68,25 @@ std::string_view LastLine(std::string_view output)
     return lineStart == std::string_view::npos ? output : output.substr(lineStart + 1);
 }
 
+std::string StepOf(std::string_view output)
+{
+    std::string_view plugin;
+    bool calling = false;
+    while (!output.empty()) {
+        const std::string_view line = LastLine(output);
+        if (line == kCallingMark) {
+            calling = true;
+        } else if (line.starts_with(kLoadingMark)) {
+            plugin = line.substr(kLoadingMark.size());
+            break;
+        }
+        output = output.substr(0, line.data() - output.data());
+    }
+    if (calling)
+        return std::string(kCallingMark) + (plugin.empty() ? "" : " in " + std::string(plugin));
+    return plugin.empty() ? std::string() : std::string(kLoadingMark) + std::string(plugin);
+}
+
 Result ParseReply(std::string_view output)
 {
     const std::string_view line = LastLine(output);
@@ -108,9 +127,13 @@ Result Conclude(std::string_view output, std::string ending, int status)
     const std::string_view step = LastLine(output);
     if (ending.empty() && (status != 0 || step == kCallingMark || step.starts_with(kLoadingMark)))
         ending = "ended its process with exit status " + std::to_string(status);
-    if (ending.empty())
-        return ParseReply(output);
     Result result;
+    if (ending.empty()) {
+        result = ParseReply(output);
+        result.step = StepOf(output);
+        return result;
+    }
+    result.step = StepOf(output);
     if (step.starts_with(kLoadingMark)) {
         result.outcome = Result::Outcome::LoadFailed;
         result.detail = ending + " while " + std::string(step);

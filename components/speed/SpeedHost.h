@@ -53,6 +53,10 @@ struct Result {
     std::uint16_t value = 0;
     std::optional<Conditions> conditions; // with a value, where the host could read them
     std::string detail;
+    // The last step the host reported ("loading PATH", "calling Speed in PATH"), empty when it
+    // reported none, and how long the parent waited for it from the start.
+    std::string step;
+    std::chrono::milliseconds waited{0};
 };
 
 // The host program's file name on this platform.
@@ -75,6 +79,8 @@ std::string TimeoutText(std::chrono::milliseconds timeout);
 // Appends more to kept and keeps only its last kKeptOutput bytes.
 void KeepEnd(std::string &kept, std::string_view more);
 
+// The last step the host's output reports, with the plug-in it was in (Result::step).
+std::string StepOf(std::string_view output);
 // The last non-empty line of the host's output.
 std::string_view LastLine(std::string_view output);
 // The reply in the host's whole output (its last line, and the conditions line before a value);

@@ -307,7 +307,12 @@ const char *FileName()
 Result Run(const std::filesystem::path &host, const std::vector<TrustedFile> &plugins,
            std::chrono::milliseconds timeout)
 {
-    const auto deadline = Clock::now() + timeout;
+    const auto start = Clock::now();
+    const auto deadline = start + timeout;
+    const auto concluded = [start](Result result) {
+        result.waited = std::chrono::ceil<std::chrono::milliseconds>(Clock::now() - start);
+        return result;
+    };
     Descriptor replyRead, replyWrite, errorRead, errorWrite, statusRead, statusWrite, execRead,
         execWrite;
     if (!makePipe(replyRead, replyWrite) || !makePipe(errorRead, errorWrite) ||
@@ -371,7 +376,7 @@ Result Run(const std::filesystem::path &host, const std::vector<TrustedFile> &pl
         return result;
     }
     if (!finished)
-        return Conclude(output, TimeoutText(timeout), 0);
+        return concluded(Conclude(output, TimeoutText(timeout), 0));
     // The first process of the namespace reports how the host itself ended.
     if (int hostStatus = 0; ownNamespace && WIFEXITED(status) &&
                             ::read(statusRead.Get(), &hostStatus, sizeof hostStatus) ==
@@ -381,7 +386,8 @@ Result Run(const std::filesystem::path &host, const std::vector<TrustedFile> &pl
     if (WIFSIGNALED(status))
         ending = "crashed (signal " + std::to_string(WTERMSIG(status)) + ", " +
                  ::strsignal(WTERMSIG(status)) + ")";
-    return Conclude(output, std::move(ending), WIFEXITED(status) ? WEXITSTATUS(status) : 0);
+    return concluded(
+        Conclude(output, std::move(ending), WIFEXITED(status) ? WEXITSTATUS(status) : 0));
 }
 
 } // namespace cpugauge::SpeedHost

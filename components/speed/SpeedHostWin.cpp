@@ -131,7 +131,8 @@ Result Run(const std::filesystem::path &host, const std::vector<TrustedFile> &pl
     // Read until the host closes its end; a pipe cannot be waited on, so look between short
     // waits on the process.
     std::string output;
-    const auto deadline = Clock::now() + timeout;
+    const auto start = Clock::now();
+    const auto deadline = start + timeout;
     bool finished = false;
     for (;;) {
         DWORD available = 0;
@@ -162,7 +163,9 @@ Result Run(const std::filesystem::path &host, const std::vector<TrustedFile> &pl
     GetExitCodeProcess(processHandle.Get(), &exitCode);
 
     std::string ending = finished ? crashOf(exitCode) : TimeoutText(timeout);
-    return Conclude(output, std::move(ending), static_cast<int>(exitCode));
+    Result result = Conclude(output, std::move(ending), static_cast<int>(exitCode));
+    result.waited = std::chrono::ceil<std::chrono::milliseconds>(Clock::now() - start);
+    return result;
 }
 
 } // namespace cpugauge::SpeedHost

@@ -86,7 +86,8 @@ void TWHETSTONE::RunBenchmark()
     Store(EndTicks, tickSource_());
     const double elapsedSeconds = (EndTicks - StartTicks) * 0.001;
     if (elapsedSeconds == 0)
-        throw EZeroDivide();
+        throw EZeroDivide("the run measured 0 ms: the clock did not advance, it read the same at "
+                          "the start and at the end");
     WhetResult = (Loop * 100.0 * Passes) / elapsedSeconds;
 }
 

@@ -454,10 +454,11 @@ void FormTest::errorBox_data()
     QTest::newRow("CPU.dll crashing")
         << QStringLiteral("Button2") << QStringLiteral("Label2") << QStringLiteral(FIXTURE_SEGFAULT)
         << QStringLiteral("CPU.dll crashed (signal 11, Segmentation fault)")
-        << QStringLiteral("run by ") << QStringLiteral("Whetstones Index");
+        << QStringLiteral("while calling Speed in /") << QStringLiteral("Whetstones Index");
     QTest::newRow("no time elapsed")
         << QStringLiteral("Button3") << QStringLiteral("Label3") << QStringLiteral(FIXTURE_GOOD)
-        << QStringLiteral("Flie\u00dfkommadivision durch Null.") << QString()
+        << QStringLiteral("Flie\u00dfkommadivision durch Null.")
+        << QStringLiteral("the run measured 0 ms: the clock did not advance")
         << QStringLiteral("W A I T !");
 }
 

@@ -62,4 +62,21 @@ TEST(SpeedHostReply, ConditionsBeforeTheValue)
     EXPECT_FALSE(ParseReply("\nconditions elapsed_ms=1\n\nthrew x\n").conditions);
 }
 
+// The step a host was in when it ended names the plug-in it was in, from the loading mark.
+TEST(SpeedHostReply, StepNamesThePlugin)
+{
+    using cpugauge::SpeedHost::StepOf;
+    const std::pair<const char *, const char *> cases[] = {
+        {"", ""},
+        {"chatter\n", ""},
+        {"\nloading /p/CPU.dll\n", "loading /p/CPU.dll"},
+        {"\nloading /a/CPU.dll\n\nloading /b/CPU.dll\n", "loading /b/CPU.dll"},
+        {"\nloading /a/CPU.dll\n\nloading /b/CPU.dll\n\ncalling Speed\nchatter",
+         "calling Speed in /b/CPU.dll"},
+        {"chatter\ncalling Speed\n", "calling Speed"},
+    };
+    for (const auto &[output, step] : cases)
+        EXPECT_EQ(StepOf(output), step) << output;
+}
+
 } // namespace

@@ -41,6 +41,8 @@ TEST(Whetstone, NoElapsedTimeIsADivisionByZeroAndKeepsTheLastResult)
         FAIL() << "no error";
     } catch (const cpugauge::EZeroDivide &error) {
         EXPECT_EQ(error.Message(), "Flie\u00dfkommadivision durch Null");
+        EXPECT_EQ(error.Details(), "the run measured 0 ms: the clock did not advance, it read the "
+                                   "same at the start and at the end");
     }
     EXPECT_DOUBLE_EQ(W::WhetResult, 100.0);
 }
