@@ -1,6 +1,7 @@
 #include "Cli.h"
 
 #include "JsonReport.h"
+#include "ProgressLine.h"
 #include "base/Exception.h"
 #include "base/Format.h"
 #include "base/ShownText.h"
@@ -10,6 +11,7 @@
 #include "speed/CPU.h"
 #include "whetstone/Whetston.h"
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -61,20 +63,34 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
     std::string text;
     nlohmann::ordered_json json;
     json["version"] = CPUGAUGE_VERSION;
+    std::optional<ProgressLine> progress;
+    if (progressTerminal_)
+        progress.emplace(*progressTerminal_);
+    const int total = static_cast<int>(options.measurements.size()) * options.repeat;
+    int finished = 0; // samples of the measurements before this one
     for (Measurement measurement : options.measurements) {
+        const auto afterSample = [&](int taken) {
+            if (progress)
+                progress->Show(CaptionOf(measurement), finished + taken, total);
+        };
         try {
-            const MeasurementResult result = measurer.Run(measurement, settings, options.repeat);
+            const MeasurementResult result =
+                measurer.Run(measurement, settings, options.repeat, afterSample);
             json[KeyOf(measurement)] = JsonOf(result);
             text += textOf(result, settings);
         } catch (const std::exception &error) {
             failed = true;
+            if (progress)
+                progress->Clear();
             // A plug-in's message may hold anything: escaped, it cannot drive the terminal.
             err << "cpugauge-cli: " << ShownText(error.what(), Backslashes::Kept) << '\n';
             if (const std::string details = DetailsOf(error); !details.empty())
                 err << "cpugauge-cli: " << ShownText(details, Backslashes::Kept) << '\n';
             json[KeyOf(measurement)] = {{"error", error.what()}};
         }
+        finished += options.repeat;
     }
+    progress.reset();
     // JSON is UTF-8: bytes that are not (a plug-in's message may hold any) become U+FFFD.
     out << (options.json
                 ? json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n'

@@ -18,6 +18,9 @@ public:
     Cli(FormatSettings textSettings, std::vector<std::filesystem::path> pluginDirs,
         ConditionsProbe probe = ConditionsProbe());
 
+    // Draws a progress line on terminal while long work runs (ProgressLine); without it, none.
+    void ShowProgressOn(std::ostream &terminal) { progressTerminal_ = &terminal; }
+
     // Returns the exit status: 0, or 1 when a measurement failed.
     int Run(const CliOptions &options, std::ostream &out, std::ostream &err) const;
 
@@ -25,6 +28,7 @@ private:
     FormatSettings textSettings_;
     std::vector<std::filesystem::path> pluginDirs_;
     ConditionsProbe probe_;
+    std::ostream *progressTerminal_ = nullptr;
 };
 
 } // namespace cpugauge

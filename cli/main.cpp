@@ -6,10 +6,26 @@
 #include "speed/CPU.h"
 
 #include <clocale>
+#include <cstdio>
 #include <exception>
 #include <iostream>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace {
+
+bool stderrIsTerminal()
+{
+#ifdef _WIN32
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return ::isatty(STDERR_FILENO) != 0;
+#endif
+}
 
 int run(int argc, char **argv)
 {
@@ -30,7 +46,10 @@ int run(int argc, char **argv)
         std::cout << "cpugauge-cli " CPUGAUGE_VERSION "\n";
         return 0;
     }
-    const Cli cli(FormatSettings::FromUserLocale(), TCPU_Speed::DefaultSearchDirs());
+    Cli cli(FormatSettings::FromUserLocale(), TCPU_Speed::DefaultSearchDirs());
+    // Only a person watching a terminal wants to see work go on; a log or a pipe gets none.
+    if (stderrIsTerminal())
+        cli.ShowProgressOn(std::cerr);
     return cli.Run(options, std::cout, std::cerr);
 }
 

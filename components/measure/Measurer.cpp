@@ -30,15 +30,18 @@ double Measurer::sample(Measurement measurement, std::vector<Conditions> &whereR
     return whetstone_.Whetstones();
 }
 
-MeasurementResult Measurer::Run(Measurement measurement, const FormatSettings &settings,
-                                int repeat) const
+MeasurementResult Measurer::Run(Measurement measurement, const FormatSettings &settings, int repeat,
+                                const AfterSample &afterSample) const
 {
     MeasurementResult result;
     result.measurement = measurement;
     std::vector<Conditions> whereRun;
     const ConditionsSnapshot before = probe_.Before();
-    for (int i = 0; i < repeat; ++i)
+    for (int i = 0; i < repeat; ++i) {
         result.samples.push_back(sample(measurement, whereRun));
+        if (afterSample)
+            afterSample(i + 1);
+    }
     const ConditionsSnapshot after = probe_.After();
 
     result.elapsedMs = after.wallMs - before.wallMs;

@@ -4,6 +4,8 @@
 #include "conditions/ConditionsProbe.h"
 #include "measure/Measurement.h"
 
+#include <functional>
+
 namespace cpugauge {
 
 class TCPU32;
@@ -18,9 +20,12 @@ public:
     Measurer(const TCPU32 &cpu, const TCPU_Speed &speed, TWHETSTONE &whetstone,
              ConditionsProbe probe = ConditionsProbe());
 
+    // Called after each sample with the number taken so far, between samples only.
+    using AfterSample = std::function<void(int taken)>;
+
     // Throws whatever the component throws (Exception, EZeroDivide).
-    MeasurementResult Run(Measurement measurement, const FormatSettings &settings,
-                          int repeat = 1) const;
+    MeasurementResult Run(Measurement measurement, const FormatSettings &settings, int repeat = 1,
+                          const AfterSample &afterSample = {}) const;
 
 private:
     double sample(Measurement measurement, std::vector<Conditions> &whereRun) const;
