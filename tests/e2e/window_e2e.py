@@ -119,6 +119,18 @@ def check_x11_window(screenshot, scale):
     return window
 
 
+def check_shipped_screenshot(prefix, screenshot):
+    """The screenshot the metadata names shows the window as it is now: taken the same way, it
+    has the same size (the figures in it differ from run to run)."""
+    shipped = os.path.join(prefix, "share", "cpugauge", "screenshots", "cpugauge.png")
+    def size(image):
+        return subprocess.run(["identify", "-format", "%wx%h", image], capture_output=True,
+                              text=True, check=True).stdout
+    check(size(shipped) == size(screenshot),
+          f"the shipped screenshot is {size(shipped)} and the window is {size(screenshot)} "
+          "(scripts/screenshot.sh takes it anew)")
+
+
 def check_hand_cursor(link, scale):
     """The server's cursor over the link: the hand at the screen's scale, the hot spot on its tip."""
     reader = os.environ.get("CPUGAUGE_CURSOR_IMAGE")
@@ -230,6 +242,8 @@ def main():
             wayland_screenshot(screenshot)
         else:
             window = check_x11_window(screenshot, 2 if mode == "x11-2x" else 1)
+            if mode == "x11":
+                check_shipped_screenshot(prefix, screenshot)
             check_hand_cursor(link, 2 if mode == "x11-2x" else 1)
 
         os.rename(plugin, plugin + ".away")
