@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs cpugauge into a temporary prefix and drives the installed window in a real X session:
 # Xvfb on a free display, openbox, a private D-Bus session. Usage: window-e2e.sh BUILD_DIR [DPI]
-# [CURSOR_IMAGE] (192 dpi, as Xft.dpi in the server's resources, makes Qt draw at 2x; CURSOR_IMAGE
-# reads back the cursor the server shows).
+# [CURSOR_IMAGE] (144 and 192 dpi, as Xft.dpi in the server's resources, make Qt draw at 1.5x and
+# 2x; CURSOR_IMAGE reads back the cursor the server shows).
 source "$(dirname "$0")/session.sh"
 dpi=${2:-96}
 export CPUGAUGE_CURSOR_IMAGE=${3:-}
@@ -20,9 +20,9 @@ wait_for eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "windo
 # resets and forgets it when its last client leaves.
 xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	$dpi"
 
-if [[ $dpi == 96 ]]; then
-    mode=x11 screenshot="$build/cpugauge-window.png"
-else
-    mode=x11-2x screenshot="$build/cpugauge-window-2x.png"
-fi
+case $dpi in
+96) mode=x11 screenshot="$build/cpugauge-window.png" ;;
+144) mode=x11-1.5x screenshot="$build/cpugauge-window-1.5x.png" ;;
+*) mode=x11-2x screenshot="$build/cpugauge-window-2x.png" ;;
+esac
 run_window_e2e "$screenshot" "$mode"

@@ -1,6 +1,6 @@
 """Drives the installed cpugauge the way a screen reader and a window manager would.
 
-Usage: window_e2e.py PREFIX SCREENSHOT [x11|x11-2x|wayland]
+Usage: window_e2e.py PREFIX SCREENSHOT [x11|x11-1.5x|x11-2x|wayland]
 
 Runs inside a desktop session with a D-Bus session bus: an X session with a window manager (see
 window-e2e.sh), or a Wayland compositor (see window-e2e-wayland.sh). Finds the buttons and labels
@@ -103,8 +103,8 @@ def check_x11_window(screenshot, scale):
         left, right, top, bottom = (int(v) for v in re.findall(
             r"\d+", xprop(window, "_NET_FRAME_EXTENTS").split("=")[1]))
         return (x - left, y - top, width + left + right, height + top + bottom)
-    designed = tuple(scale * v for v in (200, 108, 511, 290))
-    # At 2x Qt rounds each side of the window manager's frame to whole logical pixels, and an
+    designed = tuple(round(scale * v) for v in (200, 108, 511, 290))
+    # Scaled, Qt rounds each side of the window manager's frame to whole logical pixels, and an
     # odd frame height leaves an even client one pixel short: a pixel or two either way.
     tolerance = 0 if scale == 1 else 2
     wait_for("the designed outer bounds", lambda: all(
@@ -140,9 +140,9 @@ def check_hand_cursor(link, scale):
     check(os.access(reader, os.X_OK), f"the cursor reader {reader} can run")
     x, y, width, height = link.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     # Qt gives the extents in its logical pixels, the pointer moves in the screen's.
-    subprocess.run(["xdotool", "mousemove", str((x + width // 2) * scale),
-                    str((y + height // 2) * scale)], check=True, timeout=10)
-    size = 32 * scale
+    subprocess.run(["xdotool", "mousemove", str(round((x + width // 2) * scale)),
+                    str(round((y + height // 2) * scale))], check=True, timeout=10)
+    size = round(32 * scale)
 
     def hand():
         lines = subprocess.run([reader], capture_output=True, text=True,
@@ -154,7 +154,7 @@ def check_hand_cursor(link, scale):
     alpha = lambda px, py: pixels[py][px] >> 24
     dark = lambda px, py: (pixels[py][px] & 0xffffff) < 0x404040
     check(alpha(hot_x, hot_y) > 0xc0 and dark(hot_x, hot_y) and alpha(0, 0) == 0 and
-          alpha(max(hot_x - 3 * scale, 0), hot_y) == 0,
+          alpha(max(hot_x - round(3 * scale), 0), hot_y) == 0,
           f"the hand is {w}x{h} with its hot spot ({hot_x},{hot_y}) on the fingertip")
 
 
@@ -241,10 +241,11 @@ def main():
         if wayland:
             wayland_screenshot(screenshot)
         else:
-            window = check_x11_window(screenshot, 2 if mode == "x11-2x" else 1)
+            scale = {"x11": 1, "x11-1.5x": 1.5, "x11-2x": 2}[mode]
+            window = check_x11_window(screenshot, scale)
             if mode == "x11":
                 check_shipped_screenshot(prefix, screenshot)
-            check_hand_cursor(link, 2 if mode == "x11-2x" else 1)
+            check_hand_cursor(link, scale)
 
         os.rename(plugin, plugin + ".away")
         before = labels["Label2"].name
