@@ -6,12 +6,15 @@
 #include "base/ShownText.h"
 #include "cpu/CPU32.h"
 #include "cpugauge-version.h"
+#include "export/AtomicFile.h"
+#include "export/PrometheusText.h"
 #include "measure/Measurer.h"
 #include "speed/CPU.h"
 #include "whetstone/Whetston.h"
 
 #include <ostream>
 #include <string>
+#include <system_error>
 
 #ifndef CPUGAUGE_VERSION
 #error "CPUGAUGE_VERSION must be defined"
@@ -61,11 +64,13 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
     std::string text;
     nlohmann::ordered_json json;
     json["version"] = CPUGAUGE_VERSION;
+    std::vector<MeasurementResult> results;
     for (Measurement measurement : options.measurements) {
         try {
             const MeasurementResult result = measurer.Run(measurement, settings, options.repeat);
             json[KeyOf(measurement)] = JsonOf(result);
             text += textOf(result, settings);
+            results.push_back(result);
         } catch (const std::exception &error) {
             failed = true;
             // A plug-in's message may hold anything: escaped, it cannot drive the terminal.
@@ -80,6 +85,15 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
                 ? json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n'
                 : text);
     out.flush();
+    if (!options.prometheus.empty()) {
+        try {
+            ReplaceFileAtomically(options.prometheus, PrometheusTextOf(results));
+        } catch (const std::system_error &error) {
+            failed = true;
+            err << "cpugauge-cli: write error: " << ShownText(error.what(), Backslashes::Kept)
+                << '\n';
+        }
+    }
     return failed ? 1 : 0;
 }
 

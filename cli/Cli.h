@@ -18,7 +18,8 @@ public:
     Cli(FormatSettings textSettings, std::vector<std::filesystem::path> pluginDirs,
         ConditionsProbe probe = ConditionsProbe());
 
-    // Returns the exit status: 0, or 1 when a measurement failed.
+    // Returns the exit status: 0, or 1 when a measurement failed or the Prometheus file could
+    // not be written.
     int Run(const CliOptions &options, std::ostream &out, std::ostream &err) const;
 
 private:
