@@ -53,7 +53,8 @@ TEST_F(AtomicFileTest, WritesAndReplacesLeavingNothingElse)
 }
 
 // A reader that holds the old file keeps reading the old content: the name moves, the file is
-// never rewritten in place.
+// never rewritten in place. (On Windows a file open for reading cannot be replaced at all.)
+#ifndef _WIN32
 TEST_F(AtomicFileTest, ReplacesTheNameNotTheFile)
 {
     ReplaceFileAtomically(file_, "old\n");
@@ -64,6 +65,7 @@ TEST_F(AtomicFileTest, ReplacesTheNameNotTheFile)
     EXPECT_EQ(line, "old");
     EXPECT_EQ(contentOf(file_), "new\n");
 }
+#endif
 
 // On failure the message names the file and the reason, and the folder is as it was.
 TEST_F(AtomicFileTest, FailuresLeaveTheFolderAsItWas)
