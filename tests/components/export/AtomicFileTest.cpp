@@ -70,9 +70,9 @@ TEST_F(AtomicFileTest, ReplacesTheNameNotTheFile)
 // On failure the message names the file and the reason, and the folder is as it was.
 TEST_F(AtomicFileTest, FailuresLeaveTheFolderAsItWas)
 {
-    std::ofstream(temp_.path() / "plain") << "kept\n";
+    std::ofstream(temp_.path() / "plain", std::ios::binary) << "kept\n";
     fs::create_directory(temp_.path() / "folder");
-    std::ofstream(temp_.path() / "folder" / "inside") << "kept\n";
+    std::ofstream(temp_.path() / "folder" / "inside", std::ios::binary) << "kept\n";
     const std::vector<std::string> before = namesIn(temp_.path());
     for (const fs::path &target :
          {temp_.path() / "missing" / "cpugauge.prom", temp_.path() / "plain" / "cpugauge.prom",

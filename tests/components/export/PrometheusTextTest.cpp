@@ -60,11 +60,11 @@ TEST(PrometheusText, GroupsEachMetricInTheCLocale)
     const std::vector<MeasurementResult> results = {
         result(Measurement::Cpu, 15, "P15", 0.25), result(Measurement::Speed, 5532, "55,32", 1500),
         doubtful(result(Measurement::Whetstone, 6127893.11, "6.127.893,11", 12))};
-    const char *const previous = std::setlocale(LC_ALL, "de_DE.UTF-8");
+    EXPECT_EQ(PrometheusTextOf(results), kAllThree);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "the de_DE.UTF-8 locale is missing (scripts/deps.sh test makes it)";
     const std::string text = PrometheusTextOf(results);
     std::setlocale(LC_ALL, "C");
-    if (!previous)
-        GTEST_SKIP() << "the de_DE.UTF-8 locale is missing (scripts/deps.sh test makes it)";
     EXPECT_EQ(text, kAllThree);
 }
 
