@@ -7,6 +7,8 @@
 #include "base/ShownText.h"
 #include "cpu/CPU32.h"
 #include "cpugauge-version.h"
+#include "export/AtomicFile.h"
+#include "export/PrometheusText.h"
 #include "measure/Measurer.h"
 #include "speed/CPU.h"
 #include "whetstone/Whetston.h"
@@ -14,6 +16,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <system_error>
 
 #ifndef CPUGAUGE_VERSION
 #error "CPUGAUGE_VERSION must be defined"
@@ -68,6 +71,7 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
         progress.emplace(*progressTerminal_);
     const int total = static_cast<int>(options.measurements.size()) * options.repeat;
     int finished = 0; // samples of the measurements before this one
+    std::vector<MeasurementResult> results;
     for (Measurement measurement : options.measurements) {
         const auto afterSample = [&](int taken) {
             if (progress)
@@ -78,6 +82,7 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
                 measurer.Run(measurement, settings, options.repeat, afterSample);
             json[KeyOf(measurement)] = JsonOf(result);
             text += textOf(result, settings);
+            results.push_back(result);
         } catch (const std::exception &error) {
             failed = true;
             if (progress)
@@ -96,6 +101,15 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
                 ? json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n'
                 : text);
     out.flush();
+    if (!options.prometheus.empty()) {
+        try {
+            ReplaceFileAtomically(options.prometheus, PrometheusTextOf(results));
+        } catch (const std::system_error &error) {
+            failed = true;
+            err << "cpugauge-cli: write error: " << ShownText(error.what(), Backslashes::Kept)
+                << '\n';
+        }
+    }
     return failed ? 1 : 0;
 }
 

@@ -21,7 +21,8 @@ public:
     // Draws a progress line on terminal while long work runs (ProgressLine); without it, none.
     void ShowProgressOn(std::ostream &terminal) { progressTerminal_ = &terminal; }
 
-    // Returns the exit status: 0, or 1 when a measurement failed.
+    // Returns the exit status: 0, or 1 when a measurement failed or the Prometheus file could
+    // not be written.
     int Run(const CliOptions &options, std::ostream &out, std::ostream &err) const;
 
 private:

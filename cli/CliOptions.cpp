@@ -12,6 +12,13 @@ namespace cpugauge {
 
 namespace {
 
+std::string parseFile(const std::string &text)
+{
+    if (text.empty())
+        throw std::invalid_argument("--prometheus needs a file name");
+    return text;
+}
+
 int parseRepeat(const std::string &text)
 {
     int value = 0;
@@ -43,6 +50,7 @@ CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
         const std::string &argument = arguments[i];
         const auto is = [&](const char *option) { return !endOfOptions && argument == option; };
         constexpr std::string_view kRepeatIs = "--repeat=";
+        constexpr std::string_view kPrometheusIs = "--prometheus=";
         if (is("--")) {
             endOfOptions = true;
             continue;
@@ -63,6 +71,14 @@ CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
         } else if (!endOfOptions && argument.starts_with(kRepeatIs)) {
             options.repeat = parseRepeat(argument.substr(kRepeatIs.size()));
             continue;
+        } else if (is("--prometheus")) {
+            if (++i == arguments.size())
+                throw std::invalid_argument("--prometheus needs a file name");
+            options.prometheus = parseFile(arguments[i]);
+            continue;
+        } else if (!endOfOptions && argument.starts_with(kPrometheusIs)) {
+            options.prometheus = parseFile(argument.substr(kPrometheusIs.size()));
+            continue;
         }
         const auto measurement = measurementNamed(argument);
         if (!measurement)
@@ -78,7 +94,8 @@ CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
 
 const char *CliOptions::Usage()
 {
-    return "Usage: cpugauge-cli [--json] [--repeat N] [--] [cpu] [speed] [whetstone]\n"
+    return "Usage: cpugauge-cli [--json] [--repeat N] [--prometheus FILE] [--] [cpu] [speed]\n"
+           "                   [whetstone]\n"
            "       cpugauge-cli --help | --version\n"
            "\n"
            "Measures this machine: the processor generation (cpu), a relative speed index that\n"
@@ -87,13 +104,16 @@ const char *CliOptions::Usage()
            "\n"
            "  --json       raw values as JSON, numbers in the C locale\n"
            "  --repeat N   measure N times (1 to 1000) and report the median and the range\n"
+           "  --prometheus FILE\n"
+           "               also write the figures to FILE in Prometheus's text format, for\n"
+           "               node_exporter's textfile collector (replaced at once, never in part)\n"
            "  --help       this text\n"
            "  --version    the program's version\n"
            "  --           the end of the options: what follows are names\n"
            "\n"
            "Exit status: 0 when every measurement succeeded, 1 when one failed (its message goes\n"
-           "to standard error, the others are still reported) or the output could not be\n"
-           "written (\"write error\" and the reason on standard error), 2 on a usage error.\n";
+           "to standard error, the others are still reported) or the output or FILE could not\n"
+           "be written (\"write error\" and the reason on standard error), 2 on a usage error.\n";
 }
 
 } // namespace cpugauge

@@ -13,6 +13,7 @@ struct CliOptions {
     std::vector<Measurement> measurements; // in the order named, each once; all when none named
     bool json = false;
     int repeat = 1;
+    std::string prometheus; // the file to write the figures to for Prometheus; none when empty
     bool help = false;
     bool version = false;
 

@@ -3,9 +3,14 @@ _cpugauge_cli()
 {
     local current=${COMP_WORDS[COMP_CWORD]} previous=${COMP_WORDS[COMP_CWORD - 1]}
     local names="cpu speed whetstone"
-    local options="--json --repeat --help --version --"
+    local options="--json --repeat --prometheus --help --version --"
     # --repeat takes a number, nothing to offer.
     [[ $previous == --repeat ]] && { COMPREPLY=(); return; }
+    if [[ $previous == --prometheus ]]; then
+        compopt -o filenames 2>/dev/null
+        mapfile -t COMPREPLY < <(compgen -f -- "$current")
+        return
+    fi
     local word name left=""
     for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
         [[ $word == -- ]] && options=""

@@ -33,6 +33,27 @@ TEST_F(CliProcessTest, WriteErrors)
     EXPECT_EQ(err_, "");
 }
 
+// A Prometheus file that fails midway (here at the file size limit, as on a full disk) leaves the
+// earlier file whole and no temporary file beside it.
+TEST_F(CliProcessTest, PrometheusFileFailingMidwayKeepsTheEarlierOne)
+{
+    const fs::path folder = dir_ / "textfile";
+    fs::create_directories(folder);
+    const fs::path file = folder / "cpugauge.prom";
+    ASSERT_EQ(run("cpu --prometheus " + file.string()), 0) << err_;
+    const auto earlier = fs::last_write_time(file);
+    const auto size = fs::file_size(file);
+    // 512 bytes: room for the message on standard error, not for the whole file.
+    runAs_ = "trap '' XFSZ; ulimit -f 1;";
+    fs::copy_file(FIXTURE_GOOD, bin_ / "CPU.dll");
+    EXPECT_EQ(run("--prometheus " + file.string()), 1);
+    EXPECT_EQ(err_, "cpugauge-cli: write error: " + file.string() + ": File too large\n");
+    EXPECT_NE(out_.find("Whetstones Index: "), std::string::npos) << out_;
+    EXPECT_EQ(fs::last_write_time(file), earlier);
+    EXPECT_EQ(fs::file_size(file), size);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
 // A broken CPU.dll costs the speed read only: the other two are still measured and reported.
 struct BrokenPlugin {
     const char *name;

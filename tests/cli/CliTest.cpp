@@ -7,7 +7,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -75,8 +80,18 @@ TEST(CliParse, RejectsWhatItDoesNotKnow)
                                                {"--repeat=-1"},
                                                {"--jsn"},
                                                {"--", "--json"},
-                                               {"--", "--"}})
+                                               {"--", "--"},
+                                               {"--prometheus"},
+                                               {"--prometheus="},
+                                               {"--prometheus", ""}})
         EXPECT_THROW(CliOptions::Parse(arguments), std::invalid_argument) << arguments.back();
+}
+
+TEST(CliParse, PrometheusFile)
+{
+    EXPECT_EQ(CliOptions::Parse({}).prometheus, "");
+    EXPECT_EQ(CliOptions::Parse({"--prometheus", "a.prom", "cpu"}).prometheus, "a.prom");
+    EXPECT_EQ(CliOptions::Parse({"--prometheus=/x/b.prom"}).prometheus, "/x/b.prom");
 }
 
 // What the user typed comes back in the message, but never as terminal control.
@@ -218,3 +233,80 @@ TEST_F(CliRunTest, AnyStandardExceptionIsReported)
 }
 
 } // namespace
+
+namespace {
+
+// The samples of a Prometheus text file by series ("name{labels}"), its comments left out.
+std::map<std::string, double> seriesIn(const fs::path &file)
+{
+    std::map<std::string, double> series;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.starts_with("#"))
+            continue;
+        const auto blank = line.rfind(' ');
+        double value = 0;
+        std::from_chars(line.data() + blank + 1, line.data() + line.size(), value);
+        series[line.substr(0, blank)] = value;
+    }
+    return series;
+}
+
+} // namespace
+
+// The file holds what the report says, in the same units, for each measurement.
+TEST_F(CliRunTest, PrometheusFileHoldsTheReportedFigures)
+{
+    install(FIXTURE_GOOD);
+    const fs::path file = dir_ / "cpugauge.prom";
+    ASSERT_EQ(run({"--json", "--prometheus", file.string()}), 0) << err_.str();
+    const auto json = nlohmann::json::parse(out_.str());
+    const auto series = seriesIn(file);
+    const auto doubtful = [&](const char *key) {
+        return json[key]["conditions"]["doubts"].empty() ? 0.0 : 1.0;
+    };
+    const std::map<std::string, double> expected = {
+        {"cpugauge_generation_info{cpu_type=\"" + json["cpu"]["text"].get<std::string>() + "\"}",
+         1},
+        {"cpugauge_speed_index", 2.5},
+        {"cpugauge_whetstone_kwips", json["whetstone"]["kwips"].get<double>()},
+        {"cpugauge_figure_doubtful{measurement=\"speed\"}", doubtful("speed")},
+        {"cpugauge_figure_doubtful{measurement=\"whetstone\"}", doubtful("whetstone")},
+        {"cpugauge_measurement_duration_seconds{measurement=\"cpu\"}",
+         json["cpu"]["elapsed_ms"].get<double>() / 1000},
+        {"cpugauge_measurement_duration_seconds{measurement=\"speed\"}",
+         json["speed"]["elapsed_ms"].get<double>() / 1000},
+        {"cpugauge_measurement_duration_seconds{measurement=\"whetstone\"}",
+         json["whetstone"]["elapsed_ms"].get<double>() / 1000},
+    };
+    EXPECT_EQ(series, expected);
+}
+
+// A failed measurement is left out of the file; the file is still written.
+TEST_F(CliRunTest, PrometheusFileLeavesOutAFailedMeasurement)
+{
+    install(FIXTURE_MISSING);
+    const fs::path file = dir_ / "cpugauge.prom";
+    EXPECT_EQ(run({"cpu", "speed", "--prometheus=" + file.string()}), 1);
+    const auto series = seriesIn(file);
+    EXPECT_EQ(series.size(), 2u);
+    EXPECT_EQ(series.count("cpugauge_speed_index"), 0u);
+    EXPECT_EQ(series.count("cpugauge_measurement_duration_seconds{measurement=\"cpu\"}"), 1u);
+}
+
+// A file that cannot be written costs nothing else: the report is complete, the status is the
+// console's for a write error.
+TEST_F(CliRunTest, PrometheusWriteError)
+{
+    const fs::path file = dir_ / "missing" / "cpugauge.prom";
+    EXPECT_EQ(run({"cpu", "--prometheus", file.string()}), 1);
+    EXPECT_EQ(out_.str(), "CPU Type: " + cpugauge::TCPU32().GetCPU() + "\n");
+    const std::string prefix = "cpugauge-cli: write error: " + file.string() + ": ";
+#ifdef _WIN32
+    EXPECT_TRUE(err_.str().starts_with(prefix) && err_.str().size() > prefix.size() + 1)
+        << err_.str();
+#else
+    EXPECT_EQ(err_.str(), prefix + std::strerror(ENOENT) + "\n");
+#endif
+}

@@ -4,6 +4,8 @@
 set -euo pipefail
 manpage=$1 completion=$2
 shift 2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 help=$("$@" --help)
 
 options=$(grep -oE -- '(^|[ [|])--?[a-z]+' <<<"$help" | grep -oE -- '--?[a-z]+' | sort -u)
@@ -35,6 +37,15 @@ for word in $members; do
     grep -qE -- "(^|[^_a-z])$word([^_a-z]|$)" <<<"$page" ||
         { echo "the manual page does not describe the JSON member $word"; exit 1; }
 done
+# Every metric the program writes for Prometheus.
+"$@" --prometheus "$work/cpugauge.prom" >/dev/null ||
+    { echo "could not write the Prometheus file"; exit 1; }
+metrics=$(grep -oE '^cpugauge_[a-z_]+' "$work/cpugauge.prom" | sort -u)
+[[ $(wc -w <<<"$metrics") -ge 5 ]] || { echo "too few metrics:"; cat "$work/cpugauge.prom"; exit 1; }
+for word in $metrics; do
+    grep -qE -- "(^|[^_a-z])$word([^_a-z]|$)" <<<"$page" ||
+        { echo "the manual page does not describe the metric $word"; exit 1; }
+done
 for phrase in "write error" "note:" "Cannot load CPU.dll" "did not return within" \
     "FILES" "SEE ALSO" "cpugauge(1)"; do
     grep -qF -- "$phrase" <<<"$page" || { echo "the manual page lacks \"$phrase\""; exit 1; }
@@ -63,6 +74,8 @@ expect "an option" "$options" -
 expect "a name" "$names" ""
 expect "a started name" "whetstone" wh
 expect "the number after --repeat" "" --repeat ""
+touch "$work/figures.prom"
+(cd "$work" && expect "the file after --prometheus" "figures.prom" --prometheus fig)
 expect "after --" "" -- -
 expect "a name after --" "$names" --json -- ""
 expect "a name not yet given" "$(grep -vx speed <<<"$names")" speed ""

@@ -25,7 +25,10 @@ for file in ./usr/bin/cpugauge ./usr/bin/cpugauge-cli ./usr/lib/cpugauge/CPU.dll
     "./usr/share/icons/hicolor/48x48/apps/$id.png" ./usr/share/man/man1/cpugauge-cli.1.gz \
     ./usr/share/man/man1/cpugauge.1.gz ./usr/share/doc/cpugauge/copyright \
     ./usr/share/doc/cpugauge/changelog.gz \
-    ./usr/share/bash-completion/completions/cpugauge-cli; do
+    ./usr/share/bash-completion/completions/cpugauge-cli \
+    ./usr/lib/systemd/system/cpugauge-prometheus.service \
+    ./usr/lib/systemd/system/cpugauge-prometheus.timer \
+    ./usr/share/doc/cpugauge/examples/cpugauge.rules.yml; do
     grep -qxF "$file" "$work/contents" || { echo "missing in package: $file"; exit 1; }
 done
 echo "ok: contents"

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "measure/Measurement.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cpugauge {
+
+// The results in Prometheus's text exposition format, as node_exporter's textfile collector
+// reads it: each metric once with its HELP and TYPE lines, its samples together, and no
+// timestamps (the collector skips a file that has any). Numbers in the C locale.
+//   cpugauge_generation_info{cpu_type="P15"} 1
+//   cpugauge_speed_index, cpugauge_whetstone_kwips             the figures (medians when repeated)
+//   cpugauge_figure_doubtful{measurement="speed"}              1 when the conditions made it so
+//   cpugauge_measurement_duration_seconds{measurement="speed"} every repetition included
+std::string PrometheusTextOf(const std::vector<MeasurementResult> &results);
+
+// A label value as it stands between the quotes: backslash, double quote and line feed escaped,
+// bytes that are not UTF-8 replaced by U+FFFD (the format is UTF-8).
+std::string PrometheusLabelValue(std::string_view text);
+
+} // namespace cpugauge

@@ -1,0 +1,132 @@
+#include "export/PrometheusText.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+using cpugauge::Measurement;
+using cpugauge::MeasurementResult;
+using cpugauge::PrometheusLabelValue;
+using cpugauge::PrometheusTextOf;
+
+namespace {
+
+MeasurementResult result(Measurement measurement, double value, std::string text, double elapsedMs)
+{
+    MeasurementResult result;
+    result.measurement = measurement;
+    result.value = value;
+    result.text = std::move(text);
+    result.elapsedMs = elapsedMs;
+    result.conditions.elapsedMs = elapsedMs;
+    return result;
+}
+
+MeasurementResult doubtful(MeasurementResult result)
+{
+    result.conditions.ownCpuPercent = 40; // had the processor for less than 90 % of the run
+    return result;
+}
+
+const char *const kAllThree =
+    "# HELP cpugauge_generation_info The processor generation as cpugauge names it, in the label "
+    "cpu_type.\n"
+    "# TYPE cpugauge_generation_info gauge\n"
+    "cpugauge_generation_info{cpu_type=\"P15\"} 1\n"
+    "# HELP cpugauge_speed_index A relative speed index of the processor; not a clock frequency.\n"
+    "# TYPE cpugauge_speed_index gauge\n"
+    "cpugauge_speed_index 55.32\n"
+    "# HELP cpugauge_whetstone_kwips Floating-point performance from the Whetstone benchmark, in "
+    "thousands of Whetstone instructions per second.\n"
+    "# TYPE cpugauge_whetstone_kwips gauge\n"
+    "cpugauge_whetstone_kwips 6127893.11\n"
+    "# HELP cpugauge_figure_doubtful 1 when the conditions of the run made the figure doubtful, "
+    "else 0.\n"
+    "# TYPE cpugauge_figure_doubtful gauge\n"
+    "cpugauge_figure_doubtful{measurement=\"speed\"} 0\n"
+    "cpugauge_figure_doubtful{measurement=\"whetstone\"} 1\n"
+    "# HELP cpugauge_measurement_duration_seconds How long the measurement took, every repetition "
+    "included.\n"
+    "# TYPE cpugauge_measurement_duration_seconds gauge\n"
+    "cpugauge_measurement_duration_seconds{measurement=\"cpu\"} 0.00025\n"
+    "cpugauge_measurement_duration_seconds{measurement=\"speed\"} 1.5\n"
+    "cpugauge_measurement_duration_seconds{measurement=\"whetstone\"} 0.012\n";
+
+// Each metric once, its samples together whatever the order measured, no timestamps; numbers in
+// the C locale whatever the user's, the speed index in whole units.
+TEST(PrometheusText, GroupsEachMetricInTheCLocale)
+{
+    const std::vector<MeasurementResult> results = {
+        result(Measurement::Cpu, 15, "P15", 0.25), result(Measurement::Speed, 5532, "55,32", 1500),
+        doubtful(result(Measurement::Whetstone, 6127893.11, "6.127.893,11", 12))};
+    EXPECT_EQ(PrometheusTextOf(results), kAllThree);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "the de_DE.UTF-8 locale is missing (scripts/deps.sh test makes it)";
+    const std::string text = PrometheusTextOf(results);
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(text, kAllThree);
+}
+
+// A measurement that failed is left out: no metric without samples, no empty HELP.
+TEST(PrometheusText, LeavesOutWhatWasNotMeasured)
+{
+    EXPECT_EQ(PrometheusTextOf({result(Measurement::Whetstone, 2.5e6, "", 10)}),
+              "# HELP cpugauge_whetstone_kwips Floating-point performance from the Whetstone "
+              "benchmark, in thousands of Whetstone instructions per second.\n"
+              "# TYPE cpugauge_whetstone_kwips gauge\n"
+              "cpugauge_whetstone_kwips 2500000\n"
+              "# HELP cpugauge_figure_doubtful 1 when the conditions of the run made the figure "
+              "doubtful, else 0.\n"
+              "# TYPE cpugauge_figure_doubtful gauge\n"
+              "cpugauge_figure_doubtful{measurement=\"whetstone\"} 0\n"
+              "# HELP cpugauge_measurement_duration_seconds How long the measurement took, every "
+              "repetition included.\n"
+              "# TYPE cpugauge_measurement_duration_seconds gauge\n"
+              "cpugauge_measurement_duration_seconds{measurement=\"whetstone\"} 0.01\n");
+    EXPECT_EQ(PrometheusTextOf({}), "");
+}
+
+TEST(PrometheusText, EscapesTheProcessorTypeLabel)
+{
+    const std::string text = PrometheusTextOf({result(Measurement::Cpu, 6, "P \"6\"\\\n", 1)});
+    EXPECT_NE(text.find("cpugauge_generation_info{cpu_type=\"P \\\"6\\\"\\\\\\n\"} 1\n"),
+              std::string::npos)
+        << text;
+}
+
+struct LabelCase {
+    const char *name;
+    std::string text;
+    std::string escaped;
+};
+
+class PrometheusLabelTest : public testing::TestWithParam<LabelCase> {};
+
+const LabelCase kLabelCases[] = {
+    {"Plain", "P15", "P15"},
+    {"Backslash", "C:\\x", "C:\\\\x"},
+    {"DoubleQuote", "say \"hi\"", "say \\\"hi\\\""},
+    {"LineFeed", "a\nb", "a\\nb"},
+    {"TabAndCarriageReturnStay", "a\tb\r", "a\tb\r"},
+    {"TwoAndFourByteCharacters", "K\xC3\xA9 \xF0\x9F\x98\x80", "K\xC3\xA9 \xF0\x9F\x98\x80"},
+    {"StrayByte",
+     "a\xFF"
+     "b",
+     "a\xEF\xBF\xBD"
+     "b"},
+    {"CutShort", "a\xE2\x82", "a\xEF\xBF\xBD\xEF\xBF\xBD"},
+    {"Overlong", "\xC0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+    {"Surrogate", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+    {"BeyondUnicode", "\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, PrometheusLabelTest, testing::ValuesIn(kLabelCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_P(PrometheusLabelTest, EscapesAsTheFormatAsks)
+{
+    EXPECT_EQ(PrometheusLabelValue(GetParam().text), GetParam().escaped);
+}
+
+} // namespace
