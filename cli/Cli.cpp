@@ -1,9 +1,11 @@
 #include "Cli.h"
 
+#include "CoresReport.h"
 #include "JsonReport.h"
 #include "base/Exception.h"
 #include "base/Format.h"
 #include "base/ShownText.h"
+#include "cores/CoresMeasurer.h"
 #include "cpu/CPU32.h"
 #include "cpugauge-version.h"
 #include "measure/Measurer.h"
@@ -38,9 +40,9 @@ std::string textOf(const MeasurementResult &result, const FormatSettings &settin
 } // namespace
 
 Cli::Cli(FormatSettings textSettings, std::vector<std::filesystem::path> pluginDirs,
-         ConditionsProbe probe)
+         ConditionsProbe probe, std::filesystem::path coresWorker)
     : textSettings_(std::move(textSettings)), pluginDirs_(std::move(pluginDirs)),
-      probe_(std::move(probe))
+      probe_(std::move(probe)), coresWorker_(std::move(coresWorker))
 {}
 
 int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) const
@@ -61,18 +63,32 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
     std::string text;
     nlohmann::ordered_json json;
     json["version"] = CPUGAUGE_VERSION;
+    const auto report = [&](const char *key, const std::exception &error) {
+        failed = true;
+        // A plug-in's message may hold anything: escaped, it cannot drive the terminal.
+        err << "cpugauge-cli: " << ShownText(error.what(), Backslashes::Kept) << '\n';
+        if (const std::string details = DetailsOf(error); !details.empty())
+            err << "cpugauge-cli: " << ShownText(details, Backslashes::Kept) << '\n';
+        json[key] = {{"error", error.what()}};
+    };
     for (Measurement measurement : options.measurements) {
         try {
             const MeasurementResult result = measurer.Run(measurement, settings, options.repeat);
             json[KeyOf(measurement)] = JsonOf(result);
             text += textOf(result, settings);
         } catch (const std::exception &error) {
-            failed = true;
-            // A plug-in's message may hold anything: escaped, it cannot drive the terminal.
-            err << "cpugauge-cli: " << ShownText(error.what(), Backslashes::Kept) << '\n';
-            if (const std::string details = DetailsOf(error); !details.empty())
-                err << "cpugauge-cli: " << ShownText(details, Backslashes::Kept) << '\n';
-            json[KeyOf(measurement)] = {{"error", error.what()}};
+            report(KeyOf(measurement), error);
+        }
+    }
+    if (options.cores) {
+        try {
+            const CoresResult result =
+                CoresMeasurer(coresWorker_)
+                    .Run(options.repeatGiven ? options.repeat : CoresMeasurer::kDefaultRepeat);
+            json["cores"] = CoresJson(result);
+            text += CoresText(result, settings);
+        } catch (const std::exception &error) {
+            report("cores", error);
         }
     }
     // JSON is UTF-8: bytes that are not (a plug-in's message may hold any) become U+FFFD.

@@ -3,6 +3,7 @@
 #include "CliOptions.h"
 #include "base/FormatSettings.h"
 #include "conditions/ConditionsProbe.h"
+#include "cores/Affinity.h"
 
 #include <filesystem>
 #include <iosfwd>
@@ -15,8 +16,10 @@ namespace cpugauge {
 class Cli {
 public:
     // textSettings: the user's separators for the text report (JSON always uses the C locale's).
+    // coresWorker: the program that runs as each processor's worker (CoreWorker.h).
     Cli(FormatSettings textSettings, std::vector<std::filesystem::path> pluginDirs,
-        ConditionsProbe probe = ConditionsProbe());
+        ConditionsProbe probe = ConditionsProbe(),
+        std::filesystem::path coresWorker = SelfExecutable());
 
     // Returns the exit status: 0, or 1 when a measurement failed.
     int Run(const CliOptions &options, std::ostream &out, std::ostream &err) const;
@@ -25,6 +28,7 @@ private:
     FormatSettings textSettings_;
     std::vector<std::filesystem::path> pluginDirs_;
     ConditionsProbe probe_;
+    std::filesystem::path coresWorker_;
 };
 
 } // namespace cpugauge
