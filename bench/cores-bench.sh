@@ -41,7 +41,7 @@ done
 echo "load after: $(uptime)"
 
 python3 - "$work" "$runs" <<'PY'
-import collections, json, statistics, sys
+import collections, json, re, statistics, sys
 work, runs = sys.argv[1], int(sys.argv[2])
 def load(name):
     with open(f"{work}/{name}") as f:
@@ -50,13 +50,22 @@ for setting in ("quiet", "busy"):
     times = [int(open(f"{work}/{setting}-{i}.us").read()) / 1e6 for i in range(runs)]
     cores = [load(f"{setting}-{i}.json")["cores"] for i in range(runs)]
     efficiency = [c["efficiency"] for c in cores]
-    reasons = collections.Counter(r for c in cores for r in c["reasons"])
+    # Each kind of reason once per run, its share's median apart.
+    reasons = collections.Counter(k for c in cores
+                                  for k in {re.sub(r"\d+ %", "N %", r) for r in c["reasons"]})
+    shares = collections.defaultdict(list)
+    for c in cores:
+        for r in c["reasons"]:
+            m = re.search(r"(\d+) %", r)
+            if m:
+                shares[re.sub(r"\d+ %", "N %", r)].append(int(m.group(1)))
     print(f"{setting}: {len(cores[0]['processors'])} processors, {runs} runs, "
           f"wall time median {statistics.median(times):.2f} s (max {max(times):.2f} s), "
           f"efficiency median {statistics.median(efficiency):.2f} "
           f"(from {min(efficiency):.2f} to {max(efficiency):.2f})")
     for reason, count in reasons.most_common():
-        print(f"  {count}/{runs}: {reason}")
+        share = f" (N median {statistics.median(shares[reason])})" if shares[reason] else ""
+        print(f"  {count}/{runs}: {reason}{share}")
 ratios = [load(f"worker-{i}.json")["cores"]["processors"][0]["kwips_alone"] /
           load(f"single-{i}.json")["whetstone"]["kwips"] for i in range(runs)]
 print(f"worker alone on processor 0 / single whetstone run on processor 0: median "

@@ -2,6 +2,7 @@
 
 #include "conditions/KernelReader.h"
 #include "conditions/ProcessInfo.h"
+#include "cores/SystemOffer.h"
 
 #include <algorithm>
 #include <charconv>
@@ -276,6 +277,9 @@ ProcessorOffer OfferReader::readProcessor(int cpu,
 
 MachineOffer OfferReader::Read() const
 {
+    if (root_.empty())
+        if (auto offer = SystemOffer())
+            return *offer;
     MachineOffer offer;
     if (const auto text = read("sys/devices/system/cpu/online")) {
         offer.online = ParseCpuList(*text);
