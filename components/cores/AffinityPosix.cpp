@@ -21,8 +21,11 @@ std::string PinToProcessor(int cpu)
 
 std::filesystem::path SelfExecutable()
 {
-    // The kernel's link to the running file: no search, no name from outside.
-    return "/proc/self/exe";
+    // The kernel's link to the running file: no search, no name from outside. Read rather than
+    // started itself, so that under an emulator it names the program, not the emulator.
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path("/proc/self/exe") : path;
 }
 
 } // namespace cpugauge

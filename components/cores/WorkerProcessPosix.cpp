@@ -13,6 +13,10 @@
 #include <cerrno>
 #include <cstring>
 
+#ifndef CPUGAUGE_WORKER_EMULATOR
+#define CPUGAUGE_WORKER_EMULATOR ""
+#endif
+
 extern char **environ;
 
 namespace cpugauge {
@@ -48,7 +52,11 @@ WorkerProcess::WorkerProcess(const std::filesystem::path &program,
         ::close(toWorker[1]);
         throw Exception("Cannot start a worker", std::strerror(error));
     }
-    std::vector<std::string> all{program.string()};
+    // A build made to run under an emulator starts its workers under the same one.
+    std::vector<std::string> all;
+    if (const std::string emulator = CPUGAUGE_WORKER_EMULATOR; !emulator.empty())
+        all.push_back(emulator);
+    all.push_back(program.string());
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char *> argv;
     for (std::string &argument : all)
