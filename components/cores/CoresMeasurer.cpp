@@ -12,6 +12,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A worker whose input has closed ends at once; one that does not is killed after this. Only a
+// cancelled or failed run kills its workers straight away.
+constexpr std::chrono::seconds kFinishGrace{1};
+
 std::unique_ptr<WorkerProcess> startWorker(const std::filesystem::path &program, int cpu)
 {
     return std::make_unique<WorkerProcess>(
@@ -121,6 +125,7 @@ CoresResult CoresMeasurer::Run(int repeat, const Progress &progress,
                     takeSample(*worker, row, row.aloneSamples, whereRun, cancel);
                     step();
                 }
+            worker->Finish(kFinishGrace);
         } catch (const CoresCancelled &) {
             throw;
         } catch (const Exception &error) {
@@ -154,8 +159,10 @@ CoresResult CoresMeasurer::Run(int repeat, const Progress &progress,
         }
         step();
     }
-    for (std::size_t w = 0; w < workers.size(); ++w)
+    for (std::size_t w = 0; w < workers.size(); ++w) {
         workers[w].first->togetherConditions = Conditions::Combined(whereRun[w]);
+        workers[w].second->Finish(kFinishGrace);
+    }
     workers.clear();
 
     result.stealPercent = stealOf(statBefore, kernelReader_.ReadProcStat(), cpus);

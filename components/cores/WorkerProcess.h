@@ -27,6 +27,9 @@ public:
     // every tenth of a second).
     std::optional<std::string> ReadLine(std::chrono::milliseconds timeout,
                                         const std::atomic<bool> *cancel);
+    // Closes the worker's input, on which it ends by itself, and kills it when it has not
+    // within grace.
+    void Finish(std::chrono::milliseconds grace);
     void Kill();
 
 private:

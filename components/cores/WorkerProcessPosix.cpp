@@ -108,6 +108,20 @@ void WorkerProcess::Kill()
     }
 }
 
+void WorkerProcess::Finish(std::chrono::milliseconds grace)
+{
+    closeFd(handles_->input);
+    constexpr std::chrono::milliseconds kSlice{5};
+    for (auto left = grace; handles_->pid > 0 && left.count() > 0; left -= kSlice) {
+        const pid_t ended = ::waitpid(handles_->pid, nullptr, WNOHANG);
+        if (ended == handles_->pid || (ended < 0 && errno != EINTR))
+            handles_->pid = -1;
+        else
+            ::usleep(static_cast<useconds_t>(kSlice.count() * 1000));
+    }
+    Kill();
+}
+
 bool WorkerProcess::Send(std::string_view line)
 {
     if (handles_->input < 0)

@@ -113,6 +113,15 @@ void WorkerProcess::Kill()
     closeHandle(handles_->job);
 }
 
+void WorkerProcess::Finish(std::chrono::milliseconds grace)
+{
+    closeHandle(handles_->input);
+    if (handles_->process &&
+        WaitForSingleObject(handles_->process, DWORD(grace.count())) == WAIT_OBJECT_0)
+        closeHandle(handles_->process);
+    Kill();
+}
+
 bool WorkerProcess::Send(std::string_view line)
 {
     if (!handles_->input)
