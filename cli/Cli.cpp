@@ -1,10 +1,12 @@
 #include "Cli.h"
 
+#include "CoresReport.h"
 #include "JsonReport.h"
 #include "ProgressLine.h"
 #include "base/Exception.h"
 #include "base/Format.h"
 #include "base/ShownText.h"
+#include "cores/CoresMeasurer.h"
 #include "cpu/CPU32.h"
 #include "cpugauge-version.h"
 #include "export/AtomicFile.h"
@@ -43,9 +45,9 @@ std::string textOf(const MeasurementResult &result, const FormatSettings &settin
 } // namespace
 
 Cli::Cli(FormatSettings textSettings, std::vector<std::filesystem::path> pluginDirs,
-         ConditionsProbe probe)
+         ConditionsProbe probe, std::filesystem::path coresWorker)
     : textSettings_(std::move(textSettings)), pluginDirs_(std::move(pluginDirs)),
-      probe_(std::move(probe))
+      probe_(std::move(probe)), coresWorker_(std::move(coresWorker))
 {}
 
 int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) const
@@ -72,6 +74,16 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
     const int total = static_cast<int>(options.measurements.size()) * options.repeat;
     int finished = 0; // samples of the measurements before this one
     std::vector<MeasurementResult> results;
+    const auto report = [&](const char *key, const std::exception &error) {
+        failed = true;
+        if (progress)
+            progress->Clear();
+        // A plug-in's message may hold anything: escaped, it cannot drive the terminal.
+        err << "cpugauge-cli: " << ShownText(error.what(), Backslashes::Kept) << '\n';
+        if (const std::string details = DetailsOf(error); !details.empty())
+            err << "cpugauge-cli: " << ShownText(details, Backslashes::Kept) << '\n';
+        json[key] = {{"error", error.what()}};
+    };
     for (Measurement measurement : options.measurements) {
         const auto afterSample = [&](int taken) {
             if (progress)
@@ -84,16 +96,25 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
             text += textOf(result, settings);
             results.push_back(result);
         } catch (const std::exception &error) {
-            failed = true;
-            if (progress)
-                progress->Clear();
-            // A plug-in's message may hold anything: escaped, it cannot drive the terminal.
-            err << "cpugauge-cli: " << ShownText(error.what(), Backslashes::Kept) << '\n';
-            if (const std::string details = DetailsOf(error); !details.empty())
-                err << "cpugauge-cli: " << ShownText(details, Backslashes::Kept) << '\n';
-            json[KeyOf(measurement)] = {{"error", error.what()}};
+            report(KeyOf(measurement), error);
         }
         finished += options.repeat;
+    }
+    if (options.cores) {
+        const auto afterStep = [&](int done, int steps) {
+            if (progress)
+                progress->Show("Every core", done, steps);
+        };
+        try {
+            const CoresResult result =
+                CoresMeasurer(coresWorker_)
+                    .Run(options.repeatGiven ? options.repeat : CoresMeasurer::kDefaultRepeat,
+                         afterStep);
+            json["cores"] = CoresJson(result);
+            text += CoresText(result, settings);
+        } catch (const std::exception &error) {
+            report("cores", error);
+        }
     }
     progress.reset();
     // JSON is UTF-8: bytes that are not (a plug-in's message may hold any) become U+FFFD.

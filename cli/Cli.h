@@ -3,6 +3,7 @@
 #include "CliOptions.h"
 #include "base/FormatSettings.h"
 #include "conditions/ConditionsProbe.h"
+#include "cores/Affinity.h"
 
 #include <filesystem>
 #include <iosfwd>
@@ -15,8 +16,10 @@ namespace cpugauge {
 class Cli {
 public:
     // textSettings: the user's separators for the text report (JSON always uses the C locale's).
+    // coresWorker: the program that runs as each processor's worker (CoreWorker.h).
     Cli(FormatSettings textSettings, std::vector<std::filesystem::path> pluginDirs,
-        ConditionsProbe probe = ConditionsProbe());
+        ConditionsProbe probe = ConditionsProbe(),
+        std::filesystem::path coresWorker = SelfExecutable());
 
     // Draws a progress line on terminal while long work runs (ProgressLine); without it, none.
     void ShowProgressOn(std::ostream &terminal) { progressTerminal_ = &terminal; }
@@ -30,6 +33,7 @@ private:
     std::vector<std::filesystem::path> pluginDirs_;
     ConditionsProbe probe_;
     std::ostream *progressTerminal_ = nullptr;
+    std::filesystem::path coresWorker_;
 };
 
 } // namespace cpugauge

@@ -31,6 +31,8 @@ int parseRepeat(const std::string &text)
     return value;
 }
 
+constexpr std::string_view kCoresName = "cores";
+
 // The measurement called name on the command line, if any.
 std::optional<Measurement> measurementNamed(const std::string &name)
 {
@@ -67,9 +69,15 @@ CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
             if (++i == arguments.size())
                 throw std::invalid_argument("--repeat needs a number");
             options.repeat = parseRepeat(arguments[i]);
+            options.repeatGiven = true;
             continue;
         } else if (!endOfOptions && argument.starts_with(kRepeatIs)) {
             options.repeat = parseRepeat(argument.substr(kRepeatIs.size()));
+            options.repeatGiven = true;
+            continue;
+        }
+        if (argument == kCoresName) {
+            options.cores = true;
             continue;
         } else if (is("--prometheus")) {
             if (++i == arguments.size())
@@ -87,7 +95,7 @@ CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
         if (std::find(list.begin(), list.end(), *measurement) == list.end())
             list.push_back(*measurement);
     }
-    if (options.measurements.empty())
+    if (options.measurements.empty() && !options.cores)
         options.measurements.assign(std::begin(kMeasurements), std::end(kMeasurements));
     return options;
 }
@@ -95,12 +103,14 @@ CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
 const char *CliOptions::Usage()
 {
     return "Usage: cpugauge-cli [--json] [--repeat N] [--prometheus FILE] [--] [cpu] [speed]\n"
-           "                   [whetstone]\n"
+           "                   [whetstone] [cores]\n"
            "       cpugauge-cli --help | --version\n"
            "\n"
            "Measures this machine: the processor generation (cpu), a relative speed index that\n"
            "is not a clock frequency (speed), and floating-point performance with the Whetstone\n"
-           "benchmark in KWIPS (whetstone). Without names, all three.\n"
+           "benchmark in KWIPS (whetstone). Without names, all three. Only when named: the\n"
+           "Whetstone alone on each processor and on all at once, with the efficiency and the\n"
+           "reasons it falls short (cores; 5 readings each unless --repeat says otherwise).\n"
            "\n"
            "  --json       raw values as JSON, numbers in the C locale\n"
            "  --repeat N   measure N times (1 to 1000) and report the median and the range\n"

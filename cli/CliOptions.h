@@ -11,9 +11,11 @@ namespace cpugauge {
 // What the command line asked for.
 struct CliOptions {
     std::vector<Measurement> measurements; // in the order named, each once; all when none named
+    bool cores = false;                    // every core, only when named; after the others
     bool json = false;
     int repeat = 1;
-    std::string prometheus; // the file to write the figures to for Prometheus; none when empty
+    std::string prometheus;   // the file to write the figures to for Prometheus; none when empty
+    bool repeatGiven = false; // cores repeats CoresMeasurer::kDefaultRepeat times otherwise
     bool help = false;
     bool version = false;
 

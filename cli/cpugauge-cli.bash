@@ -2,7 +2,7 @@
 _cpugauge_cli()
 {
     local current=${COMP_WORDS[COMP_CWORD]} previous=${COMP_WORDS[COMP_CWORD - 1]}
-    local names="cpu speed whetstone"
+    local names="cpu speed whetstone cores"
     local options="--json --repeat --prometheus --help --version --"
     # --repeat takes a number, nothing to offer.
     [[ $previous == --repeat ]] && { COMPREPLY=(); return; }

@@ -2,6 +2,7 @@
 #include "CliOptions.h"
 #include "StdoutWriter.h"
 #include "base/ShownText.h"
+#include "cores/CoreWorker.h"
 #include "cpugauge-version.h"
 #include "speed/CPU.h"
 
@@ -57,6 +58,9 @@ int run(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    // A worker of every core, started by this program itself: no locale, no report.
+    if (argc == 3 && argv[1] == cpugauge::CoreWorker::kWorkerOption)
+        return cpugauge::CoreWorker::Run(argv[2], stdin, stdout);
     std::setlocale(LC_ALL, "");
     cpugauge::StdoutWriter stdoutWriter;
     std::streambuf *const previous = std::cout.rdbuf(&stdoutWriter);

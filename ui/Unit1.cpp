@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "Application.h"
+#include "EveryCoreAction.h"
 #include "FitToText.h"
 #include "cpu/CPU32.h"
 #include "measure/Measurer.h"
@@ -43,6 +44,7 @@ TPlusStyleForm::TPlusStyleForm(QWidget *parent)
     connect(ui->Button3, &QPushButton::clicked, this, Guarded(this, &TPlusStyleForm::Button3Click));
     for (auto *button : {ui->Button1, ui->Button2, ui->Button3})
         button->installEventFilter(this);
+    EveryCoreAction::AddTo(ui->Label3, this);
 }
 
 TPlusStyleForm::~TPlusStyleForm() = default;

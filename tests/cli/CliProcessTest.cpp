@@ -90,4 +90,24 @@ TEST_F(CliProcessTest, ExitStatus)
     EXPECT_NE(out_.find("CPU Type: "), std::string::npos);
 }
 
+// Each allowed processor, pinned, in a worker that is this program started again.
+TEST_F(CliProcessTest, EveryCoreMeasuresEachAllowedProcessorAloneAndTogether)
+{
+    ASSERT_EQ(run("cores --json --repeat 1"), 0) << err_;
+    const auto cores = nlohmann::json::parse(out_)["cores"];
+    ASSERT_FALSE(cores["processors"].empty()) << out_;
+    EXPECT_EQ(cores["processors"].size(), cores["processors_allowed"].size()) << out_;
+    for (const auto &processor : cores["processors"]) {
+        EXPECT_GT(processor["kwips_alone"].get<double>(), 0) << processor;
+        EXPECT_GT(processor["kwips_together"].get<double>(), 0) << processor;
+        if (processor["conditions_alone"].contains("cpu_before")) {
+            EXPECT_EQ(processor["conditions_alone"]["cpu_before"], processor["cpu"]) << processor;
+        }
+    }
+    EXPECT_GT(cores["efficiency"].get<double>(), 0);
+    EXPECT_EQ(run("cores --repeat 1"), 0) << err_;
+    EXPECT_TRUE(out_.starts_with("Every core, KWIPS (median of 1 reading each):\n")) << out_;
+    EXPECT_NE(out_.find("\n  efficiency "), std::string::npos) << out_;
+}
+
 } // namespace

@@ -29,6 +29,7 @@ struct ParseCase {
     std::vector<Measurement> measurements;
     bool json;
     int repeat;
+    bool cores = false;
 };
 
 class CliParseTest : public testing::TestWithParam<ParseCase> {};
@@ -56,6 +57,9 @@ const ParseCase kParseCases[] = {
      {Measurement::Cpu, Measurement::Speed, Measurement::Whetstone},
      false,
      1},
+    {"CoresAloneIsNotAll", {"cores"}, {}, false, 1, true},
+    {"CoresBesideANameRunsBoth", {"cores", "cpu", "cores"}, {Measurement::Cpu}, false, 1, true},
+    {"CoresAfterEndOfOptions", {"--json", "--", "cores"}, {}, true, 1, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Valid, CliParseTest, testing::ValuesIn(kParseCases),
@@ -67,6 +71,7 @@ TEST_P(CliParseTest, ReadsTheCommandLine)
     EXPECT_EQ(options.measurements, GetParam().measurements);
     EXPECT_EQ(options.json, GetParam().json);
     EXPECT_EQ(options.repeat, GetParam().repeat);
+    EXPECT_EQ(options.cores, GetParam().cores);
 }
 
 TEST(CliParse, RejectsWhatItDoesNotKnow)

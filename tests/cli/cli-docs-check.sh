@@ -11,7 +11,7 @@ help=$("$@" --help)
 options=$(grep -oE -- '(^|[ [|])--?[a-z]+' <<<"$help" | grep -oE -- '--?[a-z]+' | sort -u)
 options+=$'\n--'
 names=$(grep -oE '\[[a-z]+\]' <<<"$help" | tr -d '[]' | sort -u)
-[[ $(wc -w <<<"$options") -ge 5 && $(wc -w <<<"$names") == 3 ]] ||
+[[ $(wc -w <<<"$options") -ge 5 && $(wc -w <<<"$names") == 4 ]] ||
     { echo "could not read the options and names from --help:"; echo "$help"; exit 1; }
 
 warnings=$(groff -man -Tascii -ww -z "$manpage" 2>&1)
@@ -24,14 +24,22 @@ done
 echo "ok: the manual page names every option and name of --help"
 
 # Every member the program writes, read from its own JSON (what this machine exposes).
-members=$("$@" --json --repeat 2 | python3 -c '
+members=$({ "$@" --json --repeat 2; "$@" --json --repeat 1 cores; } | python3 -c '
 import json, sys
 def keys(value):
     if isinstance(value, dict):
         for key, inner in value.items():
             yield key
             yield from keys(inner)
-print("\n".join(sorted(set(keys(json.load(sys.stdin))))))') ||
+    elif isinstance(value, list):
+        for inner in value:
+            yield from keys(inner)
+decoder, text, found = json.JSONDecoder(), sys.stdin.read(), set()
+while text.strip():
+    value, end = decoder.raw_decode(text.strip())
+    found |= set(keys(value))
+    text = text.strip()[end:]
+print("\n".join(sorted(found)))') ||
     { echo "could not read the members of --json"; exit 1; }
 for word in $members; do
     grep -qE -- "(^|[^_a-z])$word([^_a-z]|$)" <<<"$page" ||
@@ -79,4 +87,4 @@ touch "$work/figures.prom"
 expect "after --" "" -- -
 expect "a name after --" "$names" --json -- ""
 expect "a name not yet given" "$(grep -vx speed <<<"$names")" speed ""
-expect "no name when all are given" "" cpu whetstone speed ""
+expect "no name when all are given" "" cpu whetstone speed cores ""

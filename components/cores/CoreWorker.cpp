@@ -1,0 +1,92 @@
+#include "cores/CoreWorker.h"
+
+#include "conditions/ConditionsLine.h"
+#include "conditions/ConditionsProbe.h"
+#include "cores/Affinity.h"
+#include "whetstone/Whetston.h"
+
+#include <charconv>
+#include <cstring>
+#include <exception>
+
+#ifdef __linux__
+#include <csignal>
+#include <sys/prctl.h>
+#endif
+
+namespace cpugauge::CoreWorker {
+
+namespace {
+
+void say(std::FILE *out, std::string_view line)
+{
+    std::fwrite(line.data(), 1, line.size(), out);
+    std::fputc('\n', out);
+    std::fflush(out);
+}
+
+} // namespace
+
+std::string SampleLine(const Sample &sample)
+{
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, sample.kwips).ptr;
+    return std::string(kSample) + std::string(buffer, end) + ' ' +
+           ConditionsToLine(sample.conditions);
+}
+
+std::optional<Sample> ParseSample(std::string_view line)
+{
+    if (!line.starts_with(kSample))
+        return std::nullopt;
+    line.remove_prefix(kSample.size());
+    const auto blank = std::min(line.find(' '), line.size());
+    Sample sample;
+    const auto [end, error] = std::from_chars(line.data(), line.data() + blank, sample.kwips);
+    if (error != std::errc() || end != line.data() + blank || !(sample.kwips > 0))
+        return std::nullopt;
+    auto conditions = ConditionsFromLine(line.substr(std::min(blank + 1, line.size())));
+    if (!conditions)
+        return std::nullopt;
+    sample.conditions = std::move(*conditions);
+    return sample;
+}
+
+int Run(std::string_view cpuArgument, std::FILE *in, std::FILE *out)
+{
+#ifdef __linux__
+    // A worker outlives no program that started it.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+    int cpu = -1;
+    const auto [end, error] =
+        std::from_chars(cpuArgument.data(), cpuArgument.data() + cpuArgument.size(), cpu);
+    if (error != std::errc() || end != cpuArgument.data() + cpuArgument.size() || cpu < 0) {
+        say(out, std::string(kError) + "not a processor number");
+        return 2;
+    }
+    if (const std::string refused = PinToProcessor(cpu); !refused.empty()) {
+        say(out, std::string(kError) + refused);
+        return 1;
+    }
+    try {
+        TWHETSTONE whetstone;
+        const ConditionsProbe probe; // after pinning, so that it reads this processor
+        say(out, kReady);
+        char line[64];
+        while (std::fgets(line, sizeof line, in)) {
+            if (std::string_view(line).substr(0, kGo.size()) != kGo)
+                continue;
+            const ConditionsSnapshot before = probe.Before();
+            const double kwips = whetstone.Whetstones();
+            const ConditionsSnapshot after = probe.After();
+            say(out, SampleLine({kwips, probe.Between(before, after)}));
+        }
+    } catch (const std::exception &failure) {
+        say(out, std::string(kError) + failure.what());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace cpugauge::CoreWorker

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "conditions/Conditions.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// A worker runs the Whetstone on one processor in a process of its own: the benchmark keeps its
+// variables at unit level, so workers running at once need their own copies, and a process's own
+// processor time and run-queue wait are then the worker's alone. The program starts itself again
+// with kWorkerOption and the processor; the worker pins itself, says kReady, and answers each
+// kGo line with one sample line. It ends at the end of its input.
+namespace cpugauge::CoreWorker {
+
+inline constexpr std::string_view kWorkerOption = "--cores-worker";
+inline constexpr std::string_view kReady = "ready";
+inline constexpr std::string_view kGo = "go";
+inline constexpr std::string_view kSample = "sample "; // KWIPS, a blank, the conditions
+inline constexpr std::string_view kError = "error ";   // the reason, and the worker ends
+
+struct Sample {
+    double kwips = 0;
+    Conditions conditions;
+};
+
+// The worker's whole life; returns its exit status.
+int Run(std::string_view cpuArgument, std::FILE *in, std::FILE *out);
+
+std::string SampleLine(const Sample &sample);
+std::optional<Sample> ParseSample(std::string_view line);
+
+} // namespace cpugauge::CoreWorker

@@ -1,0 +1,176 @@
+#include "cores/CoresMeasurer.h"
+
+#include "conditions/ProcessInfo.h"
+#include "cores/CoreWorker.h"
+#include "cores/WorkerProcess.h"
+
+#include <memory>
+
+namespace cpugauge {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A worker whose input has closed ends at once; one that does not is killed after this. Only a
+// cancelled or failed run kills its workers straight away.
+constexpr std::chrono::seconds kFinishGrace{1};
+
+std::unique_ptr<WorkerProcess> startWorker(const std::filesystem::path &program, int cpu)
+{
+    return std::make_unique<WorkerProcess>(
+        program,
+        std::vector<std::string>{std::string(CoreWorker::kWorkerOption), std::to_string(cpu)});
+}
+
+// The worker's next answer of the kind expected; what went wrong otherwise, in row.failure.
+std::optional<std::string> answer(WorkerProcess &worker, CoreRow &row,
+                                  const std::atomic<bool> *cancel)
+{
+    auto line = worker.ReadLine(CoresMeasurer::kAnswerTimeout, cancel);
+    if (cancel && *cancel)
+        throw CoresCancelled();
+    if (!line)
+        row.failure = "its worker stopped answering";
+    else if (line->starts_with(CoreWorker::kError))
+        row.failure = line->substr(CoreWorker::kError.size());
+    return row.failure.empty() ? line : std::nullopt;
+}
+
+bool becameReady(WorkerProcess &worker, CoreRow &row, const std::atomic<bool> *cancel)
+{
+    const auto line = answer(worker, row, cancel);
+    if (line && *line != CoreWorker::kReady)
+        row.failure = "its worker did not start";
+    return row.failure.empty();
+}
+
+// One sample into samples and whereRun, or the failure into row.
+void takeSample(WorkerProcess &worker, CoreRow &row, std::vector<double> &samples,
+                std::vector<Conditions> &whereRun, const std::atomic<bool> *cancel)
+{
+    const auto line = answer(worker, row, cancel);
+    if (!line)
+        return;
+    const auto sample = CoreWorker::ParseSample(*line);
+    if (!sample) {
+        row.failure = "its worker gave no reading";
+        return;
+    }
+    samples.push_back(sample->kwips);
+    whereRun.push_back(sample->conditions);
+}
+
+// The hypervisor's share of the measured processors' time, where the run was long enough for the
+// kernel's ticks to tell.
+std::optional<double> stealOf(const std::optional<ProcStat> &before,
+                              const std::optional<ProcStat> &after, const std::vector<int> &cpus)
+{
+    if (!before || !after || cpus.empty())
+        return std::nullopt;
+    double steal = 0, total = 0;
+    for (const int cpu : cpus) {
+        const auto first = before->perCpu.find(cpu);
+        const auto last = after->perCpu.find(cpu);
+        if (first == before->perCpu.end() || last == after->perCpu.end() ||
+            last->second.steal < first->second.steal ||
+            last->second.Total() < first->second.Total())
+            return std::nullopt;
+        steal += static_cast<double>(last->second.steal - first->second.steal);
+        total += static_cast<double>(last->second.Total() - first->second.Total());
+    }
+    if (total / static_cast<double>(cpus.size()) < kMinTicksToJudge)
+        return std::nullopt;
+    return steal / total * 100;
+}
+
+} // namespace
+
+CoresMeasurer::CoresMeasurer(std::filesystem::path workerProgram, OfferReader offerReader,
+                             KernelReader kernelReader)
+    : workerProgram_(std::move(workerProgram)), offerReader_(std::move(offerReader)),
+      kernelReader_(std::move(kernelReader))
+{}
+
+CoresResult CoresMeasurer::Run(int repeat, const Progress &progress,
+                               const std::atomic<bool> *cancel) const
+{
+    CoresResult result;
+    result.offer = offerReader_.Read();
+    result.repeat = repeat;
+    const std::vector<int> cpus = result.offer.Usable();
+    if (cpus.empty())
+        throw Exception("No processor to measure",
+                        "the system lists no processor that is online and allowed");
+    for (const int cpu : cpus)
+        result.rows.push_back(CoreRow{cpu, {}, {}, {}, {}, {}, {}, {}});
+
+    const int total = static_cast<int>(cpus.size()) * repeat + repeat;
+    int done = 0;
+    const auto step = [&] {
+        ++done;
+        if (progress)
+            progress(done, total);
+    };
+    const auto start = Clock::now();
+    const auto statBefore = kernelReader_.ReadProcStat();
+
+    for (CoreRow &row : result.rows) {
+        std::vector<Conditions> whereRun;
+        try {
+            const auto worker = startWorker(workerProgram_, row.cpu);
+            if (becameReady(*worker, row, cancel))
+                for (int i = 0; i < repeat && row.failure.empty(); ++i) {
+                    worker->Send(CoreWorker::kGo);
+                    takeSample(*worker, row, row.aloneSamples, whereRun, cancel);
+                    step();
+                }
+            worker->Finish(kFinishGrace);
+        } catch (const CoresCancelled &) {
+            throw;
+        } catch (const Exception &error) {
+            row.failure = error.Message() + (error.Details().empty() ? "" : ": " + error.Details());
+        }
+        row.aloneConditions = Conditions::Combined(whereRun);
+    }
+
+    // Together: every worker ready before the first is released.
+    std::vector<std::pair<CoreRow *, std::unique_ptr<WorkerProcess>>> workers;
+    for (CoreRow &row : result.rows) {
+        if (!row.failure.empty())
+            continue;
+        try {
+            workers.emplace_back(&row, startWorker(workerProgram_, row.cpu));
+        } catch (const Exception &error) {
+            row.failure = error.Message() + ": " + error.Details();
+        }
+    }
+    for (auto &[row, worker] : workers)
+        becameReady(*worker, *row, cancel);
+    std::vector<std::vector<Conditions>> whereRun(workers.size());
+    for (int i = 0; i < repeat; ++i) {
+        for (auto &[row, worker] : workers)
+            if (row->failure.empty())
+                worker->Send(CoreWorker::kGo);
+        for (std::size_t w = 0; w < workers.size(); ++w) {
+            CoreRow &row = *workers[w].first;
+            if (row.failure.empty())
+                takeSample(*workers[w].second, row, row.togetherSamples, whereRun[w], cancel);
+        }
+        step();
+    }
+    for (std::size_t w = 0; w < workers.size(); ++w) {
+        workers[w].first->togetherConditions = Conditions::Combined(whereRun[w]);
+        workers[w].second->Finish(kFinishGrace);
+    }
+    workers.clear();
+
+    result.stealPercent = stealOf(statBefore, kernelReader_.ReadProcStat(), cpus);
+    result.elapsedMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    result.Conclude();
+    if (!result.efficiency)
+        throw Exception("No processor could be measured", result.reasons.front());
+    return result;
+}
+
+} // namespace cpugauge

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "base/Exception.h"
+#include "conditions/KernelReader.h"
+#include "cores/CoresResult.h"
+#include "cores/OfferReader.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+namespace cpugauge {
+
+// Thrown when a run is cancelled; every worker has ended by then.
+class CoresCancelled : public Exception {
+public:
+    CoresCancelled() : Exception("Cancelled") {}
+};
+
+// Every core: the Whetstone alone on each processor the program may use, pinned, one after
+// another; then on all of them at once, one pinned worker each, released together for every
+// repetition. Each worker is a process of its own (CoreWorker.h).
+class CoresMeasurer {
+public:
+    // steps done of total, after each sample.
+    using Progress = std::function<void(int done, int total)>;
+
+    static constexpr int kDefaultRepeat = 5;
+    // How long a worker may take to start or to give one sample: far more than the Whetstone's
+    // milliseconds on an emulated build, and a bound for a worker that hangs.
+    static constexpr std::chrono::seconds kAnswerTimeout{30};
+
+    explicit CoresMeasurer(std::filesystem::path workerProgram, OfferReader offerReader = {},
+                           KernelReader kernelReader = {});
+
+    // Throws Exception when there is no processor to measure or none could be, CoresCancelled
+    // when cancel was set.
+    CoresResult Run(int repeat, const Progress &progress = {},
+                    const std::atomic<bool> *cancel = nullptr) const;
+
+private:
+    std::filesystem::path workerProgram_;
+    OfferReader offerReader_;
+    KernelReader kernelReader_;
+};
+
+} // namespace cpugauge

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "base/Statistics.h"
+#include "conditions/Conditions.h"
+#include "cores/MachineOffer.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cpugauge {
+
+// Below this efficiency the total falls short, and the report names why, or says it found no
+// reason.
+inline constexpr double kEfficiencyThreshold = 0.9;
+// Another program's share of a worker's processor that is named as a reason.
+inline constexpr double kOtherProgramsFromPercent = 100 - kDoubtOwnCpuBelowPercent;
+
+// One processor's Whetstone figures, alone and with every other processor busy at once.
+struct CoreRow {
+    int cpu = 0;
+    std::vector<double> aloneSamples, togetherSamples; // KWIPS
+    Summary alone, together;
+    Conditions aloneConditions, togetherConditions; // of its worker, over its samples
+    std::string failure;                            // why it has no figures; empty when it has
+
+    bool Measured() const
+    {
+        return failure.empty() && !aloneSamples.empty() && !togetherSamples.empty();
+    }
+};
+
+struct CoresResult {
+    MachineOffer offer;
+    std::vector<CoreRow> rows;
+    int repeat = 0;
+    double elapsedMs = 0;
+    std::optional<double> stealPercent; // over the whole run, where it was long enough to count
+    double sumAlone = 0;                // of the measured processors' medians
+    double totalTogether = 0;
+    std::optional<double> efficiency; // totalTogether / sumAlone
+    std::vector<std::string> reasons;
+
+    // Sums, efficiency and reasons from the rows, the offer and the steal.
+    void Conclude();
+};
+
+// What the conditions and the offer tell about the figures, in words; none is invented.
+std::vector<std::string> ReasonsFor(const CoresResult &result);
+
+} // namespace cpugauge

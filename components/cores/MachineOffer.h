@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cpugauge {
+
+enum class CoreType { Performance, Efficiency };
+
+// One processor as the system describes it; what it does not say stays empty.
+struct ProcessorOffer {
+    int cpu = 0;
+    std::optional<std::vector<int>> smtSiblings; // the other hardware threads of its core
+    std::optional<int> package;
+    std::optional<CoreType> coreType; // on hybrid processors only
+};
+
+// What the machine offers the program, each item read where the system exposes it.
+struct MachineOffer {
+    std::optional<std::vector<int>> online;
+    std::optional<std::vector<int>> allowed; // by the program's affinity
+    std::optional<double> quotaProcessors;   // the cgroup's CPU quota, in processors
+    std::optional<std::vector<int>> cpuset;  // the cgroup's processors
+    std::vector<ProcessorOffer> processors;  // the ones the program may use, in order
+
+    // The processors to measure: those allowed and online, as far as the system says.
+    std::vector<int> Usable() const;
+    const ProcessorOffer *Processor(int cpu) const;
+};
+
+std::string CoreTypeName(CoreType type);
+
+} // namespace cpugauge

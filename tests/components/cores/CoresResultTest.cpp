@@ -1,0 +1,177 @@
+#include "cores/CoresResult.h"
+#include "cores/CoreWorker.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+using namespace cpugauge;
+
+namespace {
+
+// A processor that ran for 60 ms alone and together, with the figures given.
+CoreRow row(int cpu, double alone, double together, double ownPercent = 100)
+{
+    CoreRow r;
+    r.cpu = cpu;
+    r.aloneSamples = {alone, alone, alone};
+    r.togetherSamples = {together, together, together};
+    for (Conditions *c : {&r.aloneConditions, &r.togetherConditions}) {
+        c->elapsedMs = 60;
+        c->ownCpuPercent = ownPercent;
+    }
+    return r;
+}
+
+CoresResult twoProcessors(double together0 = 100, double together1 = 100)
+{
+    CoresResult result;
+    result.repeat = 3;
+    result.rows = {row(0, 100, together0), row(1, 100, together1)};
+    for (int cpu : {0, 1})
+        result.offer.processors.push_back(ProcessorOffer{cpu, std::vector<int>{}, 0, {}});
+    return result;
+}
+
+struct ReasonCase {
+    const char *name;
+    std::function<void(CoresResult &)> change;
+    double efficiency;
+    std::vector<std::string> reasons;
+};
+
+const ReasonCase kCases[] = {
+    {"EveryCoreDelivers", [](CoresResult &) {}, 1.0, {}},
+    {"ShortWithoutCause",
+     [](CoresResult &r) { r.rows[1].togetherSamples.assign(3, 40); },
+     0.7,
+     {"no reason found"}},
+    {"Steal",
+     [](CoresResult &r) {
+         r.stealPercent = 31.2;
+         r.rows[1].togetherSamples.assign(3, 40);
+     },
+     0.7,
+     {"the hypervisor took 31 % of the time (steal): the host is overcommitted"}},
+    {"SmtPair",
+     [](CoresResult &r) {
+         r.offer.processors[0].smtSiblings = std::vector<int>{1};
+         r.offer.processors[1].smtSiblings = std::vector<int>{0};
+         r.rows[0].togetherSamples.assign(3, 60);
+         r.rows[1].togetherSamples.assign(3, 60);
+     },
+     0.6,
+     {"processors 0 and 1 are two threads of one core"}},
+    {"HalfAProcessorQuota",
+     [](CoresResult &r) {
+         r.offer.quotaProcessors = 0.5;
+         for (CoreRow &one : r.rows)
+             one.togetherConditions.ownCpuPercent = one.aloneConditions.ownCpuPercent = 50;
+         r.rows[0].togetherSamples.assign(3, 25);
+         r.rows[1].togetherSamples.assign(3, 25);
+     },
+     0.25,
+     {"a CPU quota of 0.5 processors"}},
+    {"QuotaOfEveryProcessorSaysNothing",
+     [](CoresResult &r) { r.offer.quotaProcessors = 2; },
+     1.0,
+     {}},
+    {"OtherProgramsOnOneProcessor",
+     [](CoresResult &r) {
+         r.rows[1] = row(1, 20, 20, 20);
+         r.rows[1].aloneConditions.ownCpuPercent = 30;
+     },
+     1.0,
+     {"other programs used processor 1 for 80 % of the run"}},
+    {"EfficiencyCore",
+     [](CoresResult &r) {
+         r.offer.processors[1].coreType = CoreType::Efficiency;
+         r.rows[1].togetherSamples.assign(3, 50);
+     },
+     0.75,
+     {"processor 1 is an efficiency core"}},
+    {"Throttled",
+     [](CoresResult &r) {
+         r.rows[0].togetherConditions.throttleEvents = 3;
+         r.rows[0].togetherSamples.assign(3, 60);
+     },
+     0.8,
+     {"processor 0 was throttled"}},
+    {"ProcessorWentOffline",
+     [](CoresResult &r) {
+         r.rows[1].togetherSamples.clear();
+         r.rows[1].failure = "its worker stopped answering";
+     },
+     1.0,
+     {"processor 1 could not be measured: its worker stopped answering"}},
+};
+
+class ReasonCases : public testing::TestWithParam<ReasonCase> {};
+INSTANTIATE_TEST_SUITE_P(Table, ReasonCases, testing::ValuesIn(kCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_P(ReasonCases, NamesWhatTheConditionsShow)
+{
+    CoresResult result = twoProcessors();
+    GetParam().change(result);
+    result.Conclude();
+    ASSERT_TRUE(result.efficiency);
+    EXPECT_DOUBLE_EQ(*result.efficiency, GetParam().efficiency);
+    EXPECT_EQ(result.reasons, GetParam().reasons);
+}
+
+TEST(CoresResult, SumsTheMediansOfTheMeasuredProcessors)
+{
+    CoresResult result = twoProcessors();
+    result.rows[0].aloneSamples = {90, 100, 300};
+    result.rows[1].togetherSamples = {10, 50, 60};
+    result.Conclude();
+    EXPECT_DOUBLE_EQ(result.sumAlone, 200);
+    EXPECT_DOUBLE_EQ(result.totalTogether, 150);
+    EXPECT_DOUBLE_EQ(*result.efficiency, 0.75);
+}
+
+TEST(CoresResult, NoProcessorMeasuredHasNoEfficiencyButAReason)
+{
+    CoresResult result = twoProcessors();
+    for (CoreRow &one : result.rows) {
+        one.aloneSamples.clear();
+        one.failure = "Invalid argument";
+    }
+    result.Conclude();
+    EXPECT_FALSE(result.efficiency);
+    EXPECT_EQ(result.reasons.front(), "processor 0 could not be measured: Invalid argument");
+}
+
+TEST(CoresResult, AThousandAndTwentyFourProcessors)
+{
+    CoresResult result;
+    for (int cpu = 0; cpu < 1024; ++cpu) {
+        result.rows.push_back(row(cpu, 100, 95));
+        result.offer.processors.push_back(ProcessorOffer{cpu, std::vector<int>{cpu ^ 1}, 0, {}});
+    }
+    result.Conclude();
+    EXPECT_DOUBLE_EQ(*result.efficiency, 0.95);
+    EXPECT_EQ(result.reasons.size(), 512u);
+    EXPECT_EQ(result.reasons.back(), "processors 1022 and 1023 are two threads of one core");
+}
+
+TEST(CoreWorker, ASampleLineCarriesTheFigureAndTheConditions)
+{
+    CoreWorker::Sample sample;
+    sample.kwips = 6181322.0625;
+    sample.conditions.elapsedMs = 12.5;
+    sample.conditions.cpuBefore = 3;
+    sample.conditions.runQueueWaitPercent = 41;
+    const auto parsed = CoreWorker::ParseSample(CoreWorker::SampleLine(sample));
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->kwips, sample.kwips);
+    EXPECT_EQ(parsed->conditions.cpuBefore, 3);
+    EXPECT_EQ(parsed->conditions.runQueueWaitPercent, 41);
+    for (const char *bad : {"", "sample", "sample x elapsed_ms=1", "sample -5 elapsed_ms=1",
+                            "sample 5 elapsed_ms=x", "error went away", "ready"})
+        EXPECT_FALSE(CoreWorker::ParseSample(bad)) << bad;
+}
+
+} // namespace

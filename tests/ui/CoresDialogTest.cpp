@@ -1,0 +1,150 @@
+#include "CoresDialog.h"
+#include "CoresChart.h"
+#include "EveryCoreAction.h"
+#include "TestMain.h"
+#include "Unit1.h"
+
+#include <QAccessible>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <sched.h>
+#include <unistd.h>
+
+using namespace cpugauge;
+
+namespace {
+
+// The window program, which also runs as each worker.
+const std::filesystem::path kWorker = CPUGAUGE_PROGRAM;
+constexpr int kRunTimeoutMs = 120000;
+
+int allowedProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    sched_getaffinity(0, sizeof set, &set);
+    return CPU_COUNT(&set);
+}
+
+// The processes this one started and has not yet waited for, over all its threads.
+int childProcesses()
+{
+    int count = 0;
+    for (const QString &task :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(QStringLiteral("/proc/self/task/%1/children").arg(task));
+        if (file.open(QIODevice::ReadOnly))
+            count += static_cast<int>(file.readAll().split(' ').count() - 1);
+    }
+    return count;
+}
+
+} // namespace
+
+class CoresDialogTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void runsEveryProcessorAndDrawsIt();
+    void cancelStopsEveryWorker();
+    void escapeWhileRunningCancelsFirst();
+    void theWhetstoneLabelAloneOffersIt();
+};
+
+void CoresDialogTest::runsEveryProcessorAndDrawsIt()
+{
+    CoresDialog dialog(nullptr, kWorker);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.Start(1);
+    auto *cancel = dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel);
+    QVERIFY(cancel);
+    QCOMPARE(QApplication::focusWidget(), cancel);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.Running() && dialog.Result(), kRunTimeoutMs);
+
+    QCOMPARE(static_cast<int>(dialog.Result()->rows.size()), allowedProcessors());
+    auto *progress = dialog.findChild<QProgressBar *>(QStringLiteral("Progress"));
+    QCOMPARE(progress->value(), progress->maximum());
+    auto *chart = dialog.findChild<CoresChart *>();
+    const QString description = chart->accessibleDescription();
+    for (const CoreRow &row : dialog.Result()->rows)
+        QVERIFY2(description.contains(QStringLiteral("processor %1: alone ").arg(row.cpu)),
+                 qPrintable(description));
+    QVERIFY(chart->sizeHint().height() > allowedProcessors() * 20);
+    const auto *status = dialog.findChild<QLabel *>(QStringLiteral("StatusLabel"));
+    QVERIFY2(status->text().startsWith(QStringLiteral("Efficiency ")), qPrintable(status->text()));
+    // The bars are painted, each colour over more than its legend's square of 10 by 10.
+    const QImage image = chart->grab().toImage();
+    for (const QColor &colour : {chart->AloneColour(), chart->TogetherColour()}) {
+        int painted = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                painted += image.pixel(x, y) == colour.rgb();
+        QVERIFY2(painted > 100, qPrintable(colour.name()));
+    }
+
+    // Over AT-SPI the parts read by their names; Close has the focus and Escape closes.
+    auto *close = dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Close);
+    QVERIFY(close);
+    QCOMPARE(QApplication::focusWidget(), close);
+    QCOMPARE(QAccessible::queryAccessibleInterface(progress)->text(QAccessible::Name),
+             QStringLiteral("Progress"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(chart)->text(QAccessible::Description),
+             description);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(!dialog.isVisible());
+}
+
+void CoresDialogTest::cancelStopsEveryWorker()
+{
+    CoresDialog dialog(nullptr, kWorker);
+    dialog.show();
+    dialog.Start(1000);
+    auto *progress = dialog.findChild<QProgressBar *>(QStringLiteral("Progress"));
+    QTRY_VERIFY_WITH_TIMEOUT(progress->value() > 0, kRunTimeoutMs);
+    QTest::mouseClick(dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel),
+                      Qt::LeftButton);
+    QTRY_VERIFY(!dialog.Running());
+    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("StatusLabel"))->text(),
+             QStringLiteral("Cancelled."));
+    QVERIFY(!dialog.Result());
+    QCOMPARE(childProcesses(), 0);
+}
+
+void CoresDialogTest::escapeWhileRunningCancelsFirst()
+{
+    CoresDialog dialog(nullptr, kWorker);
+    dialog.show();
+    dialog.Start(1000);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(dialog.isVisible());
+    QTRY_VERIFY(!dialog.Running());
+    QCOMPARE(childProcesses(), 0);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(!dialog.isVisible());
+}
+
+void CoresDialogTest::theWhetstoneLabelAloneOffersIt()
+{
+    const auto form = TApplication::Instance()->CreateForm<TPlusStyleForm>();
+    for (auto *label : form->findChildren<QLabel *>()) {
+        const bool whetstone = label->objectName() == QStringLiteral("Label3");
+        QCOMPARE(label->actions().size(), whetstone ? 1 : 0);
+        if (!whetstone)
+            continue;
+        QCOMPARE(label->contextMenuPolicy(), Qt::ActionsContextMenu);
+        auto *action = qobject_cast<EveryCoreAction *>(label->actions().front());
+        QVERIFY(action);
+        QCOMPARE(action->text(), QStringLiteral("Every core…"));
+        // Nothing opens before the menu is used.
+        QVERIFY(form->findChildren<CoresDialog *>().isEmpty());
+    }
+}
+
+CPUGAUGE_UI_TEST_MAIN(CoresDialogTest)
+#include "CoresDialogTest.moc"

@@ -1,0 +1,34 @@
+#include "EveryCoreAction.h"
+
+#include "Application.h"
+#include "CoresDialog.h"
+#include "cores/CoresMeasurer.h"
+
+#include <QLabel>
+
+namespace cpugauge {
+
+EveryCoreAction::EveryCoreAction(QWidget *dialogParent, std::filesystem::path workerProgram)
+    : QAction(QStringLiteral("Every core…"), dialogParent), dialogParent_(dialogParent),
+      workerProgram_(std::move(workerProgram))
+{
+    connect(this, &QAction::triggered, this, [this] { TApplication::Guard([this] { Open(); }); });
+}
+
+EveryCoreAction *EveryCoreAction::AddTo(QLabel *label, QWidget *dialogParent)
+{
+    auto *action = new EveryCoreAction(dialogParent);
+    label->addAction(action);
+    label->setContextMenuPolicy(Qt::ActionsContextMenu);
+    return action;
+}
+
+void EveryCoreAction::Open()
+{
+    auto *dialog = new CoresDialog(dialogParent_, workerProgram_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->Start(CoresMeasurer::kDefaultRepeat);
+}
+
+} // namespace cpugauge
