@@ -1,6 +1,7 @@
-// Starts cpugauge's window, a minimal Qt window and a minimal one with a line of text in turn and
-// prints, for each, the median time from exec until the window is first painted and the median
-// peak resident memory. The empty window never loads a font, which is much of the difference.
+// Starts cpugauge's window, a minimal Qt window and minimal ones with a line of text or a button in
+// turn and prints, for each, the median time from exec until the window is first painted and the
+// median peak resident memory. The empty window never loads a font, which is much of the
+// difference.
 //
 // Usage: window_startup_bench [RUNS]. Without DISPLAY the windows use Qt's offscreen platform.
 #include <spawn.h>
@@ -91,8 +92,9 @@ int main(int argc, char **argv)
         {"cpugauge", (dir / "bench_window_cpugauge").string(), nullptr},
         {"minimal window", (dir / "bench_window_minimal").string(), nullptr},
         {"minimal + text", (dir / "bench_window_minimal").string(), "label"},
+        {"minimal + button", (dir / "bench_window_minimal").string(), "button"},
     };
-    constexpr int kPrograms = 3;
+    constexpr int kPrograms = 4;
 
     if (!std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -128,9 +130,11 @@ int main(int argc, char **argv)
         std::printf("%-26s %12.1f %14.1f\n", programs[which].name, Median(shown[which]),
                     Median(peak[which]) / 1024.0);
     for (int which = 1; which < kPrograms; ++which)
-        std::printf("cpugauge / %-15s %12.2f %14.2f%s\n", programs[which].name,
+        std::printf("cpugauge / %-16s %12.2f %14.2f%s\n", programs[which].name,
                     Median(shown[0]) / Median(shown[which]),
                     static_cast<double>(Median(peak[0])) / static_cast<double>(Median(peak[which])),
-                    which == 1 ? "   (aim: at most 1.5 and 1.3)" : "");
+                    which == 1   ? "   (aim: at most 1.5 and 1.3)"
+                    : which == 3 ? "   (aim: at most 1.1)"
+                                 : "");
     return 0;
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The Whetstone figure as the shipped programs give it, each run in a fresh process with its
-# output going to a file: cpugauge-cli against an independent plain Whetstone, and the window
-# (driven over AT-SPI in a private Xvfb session) against cpugauge-cli, alternately.
+# output going to a file: cpugauge-cli against two independent plain Whetstones (every global
+# volatile; plain globals kept by a compiler barrier at the top of each loop iteration), and the
+# window (driven over AT-SPI in a private Xvfb session) against cpugauge-cli and the barrier-kept
+# one, in turn.
 #   bench/frontends-bench.sh [BUILD_DIR] [PAIRS]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -20,6 +22,7 @@ export XDG_RUNTIME_DIR="$work/runtime"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
+display=$(cat "$work/display")
+export DISPLAY=":$display"
 
 dbus-run-session -- /usr/bin/python3 "$here/frontends_bench.py" "$build" "$pairs" "$work"

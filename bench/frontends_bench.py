@@ -29,9 +29,23 @@ def console(build, work):
     return json.loads(text)["whetstone"]["kwips"]
 
 
-def plain(build, work):
-    return float(run_to_file([os.path.join(build, "bin", "plain_whetstone")],
-                             os.path.join(work, "plain.txt")))
+def plain(build, work, program="plain_whetstone"):
+    return float(run_to_file([os.path.join(build, "bin", program)],
+                             os.path.join(work, program + ".txt")))
+
+
+def barrier_kept(build, work):
+    return plain(build, work, "plain_barrier_whetstone")
+
+
+def in_turn(runs, i):
+    """Runs each in a rotating order, so drift in the machine hits them alike; returns their
+    figures in the order given."""
+    figures = [None] * len(runs)
+    for k in range(len(runs)):
+        j = (i + k) % len(runs)
+        figures[j] = runs[j]()
+    return figures
 
 
 def wait_for(probe, timeout=20.0, interval=0.2):
@@ -87,28 +101,29 @@ def report(name, ratios):
 
 def main():
     build, pairs, work = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-    cli_vs_plain, window_vs_cli = [], []
-    cli_figures, plain_figures, window_figures = [], [], []
+    cli_vs_plain, cli_vs_barrier, window_vs_cli, window_vs_barrier = [], [], [], []
+    cli_figures, plain_figures, barrier_figures, window_figures = [], [], [], []
     for i in range(pairs):
-        # Alternate which goes first, so drift in the machine hits both alike.
-        if i % 2:
-            p, c = plain(build, work), console(build, work)
-        else:
-            c, p = console(build, work), plain(build, work)
+        c, p, b = in_turn([lambda: console(build, work), lambda: plain(build, work),
+                           lambda: barrier_kept(build, work)], i)
         cli_vs_plain.append(c / p)
+        cli_vs_barrier.append(c / b)
         cli_figures.append(c)
         plain_figures.append(p)
+        barrier_figures.append(b)
     for i in range(pairs):
-        if i % 2:
-            c, w = console(build, work), window(build)
-        else:
-            w, c = window(build), console(build, work)
+        w, c, b = in_turn([lambda: window(build), lambda: console(build, work),
+                           lambda: barrier_kept(build, work)], i)
         window_vs_cli.append(w / c)
+        window_vs_barrier.append(w / b)
         window_figures.append(w)
     print(f"KWIPS medians: cpugauge-cli {statistics.median(cli_figures):,.0f}, "
-          f"plain {statistics.median(plain_figures):,.0f}, "
+          f"plain volatile {statistics.median(plain_figures):,.0f}, "
+          f"plain barrier-kept {statistics.median(barrier_figures):,.0f}, "
           f"window {statistics.median(window_figures):,.0f}")
-    report("cpugauge-cli / plain Whetstone", cli_vs_plain)
+    report("cpugauge-cli / plain Whetstone, every global volatile", cli_vs_plain)
+    report("cpugauge-cli / plain Whetstone, barrier-kept", cli_vs_barrier)
+    report("window / plain Whetstone, barrier-kept", window_vs_barrier)
     report("window / cpugauge-cli", window_vs_cli)
 
 

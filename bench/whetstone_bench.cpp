@@ -1,5 +1,7 @@
-// Whetstone KWIPS over repeated in-process runs, and the cost of keeping the benchmark's work
-// with compiler barriers against making every variable volatile, measured in the same run.
+// Whetstone KWIPS over repeated in-process runs, and its run time against two plain Whetstones
+// doing the same work, one with every variable volatile and one kept by a compiler barrier at the
+// top of each loop iteration, measured alternately in the same run.
+#include "WhetstoneBarrier.h"
 #include "WhetstoneVolatile.h"
 #include "base/Statistics.h"
 #include "conditions/ConditionsProbe.h"
@@ -13,24 +15,31 @@ int main()
 {
     constexpr int kRuns = 41;
     cpugauge::TWHETSTONE whetstone;
-    std::vector<double> kwips, barrierMs, volatileMs;
+    std::vector<double> kwips, cpugaugeMs, volatileMs, barrierMs;
     for (int i = 0; i < 3; ++i) { // warm-up
         whetstone.Whetstones();
         VolatileWhetstoneMilliseconds();
+        BarrierWhetstoneMilliseconds();
     }
-    for (int i = 0; i < kRuns; ++i) { // alternate, so drift in the machine hits both alike
+    for (int i = 0; i < kRuns; ++i) { // alternate, so drift in the machine hits all alike
         kwips.push_back(whetstone.Whetstones());
-        barrierMs.push_back(cpugauge::Whetston::EndTicks - cpugauge::Whetston::StartTicks);
+        cpugaugeMs.push_back(cpugauge::Whetston::EndTicks - cpugauge::Whetston::StartTicks);
         volatileMs.push_back(VolatileWhetstoneMilliseconds());
+        barrierMs.push_back(BarrierWhetstoneMilliseconds());
     }
     const cpugauge::Summary rate = cpugauge::Summarise(kwips);
-    const cpugauge::Summary barrier = cpugauge::Summarise(barrierMs);
+    const cpugauge::Summary ours = cpugauge::Summarise(cpugaugeMs);
     const cpugauge::Summary plain = cpugauge::Summarise(volatileMs);
+    const cpugauge::Summary barrier = cpugauge::Summarise(barrierMs);
     std::printf("whetstone: %d runs, median %.0f KWIPS, spread %.1f %%\n", kRuns, rate.median,
                 rate.spreadPercent);
-    std::printf("run time:  barriers %.2f ms (spread %.1f %%), volatile %.2f ms (spread %.1f %%)\n",
-                barrier.median, barrier.spreadPercent, plain.median, plain.spreadPercent);
-    std::printf("barriers / volatile: %.3f\n", barrier.median / plain.median);
+    std::printf("run time:  cpugauge %.2f ms (spread %.1f %%), plain volatile %.2f ms (spread %.1f "
+                "%%), plain barrier-kept %.2f ms (spread %.1f %%)\n",
+                ours.median, ours.spreadPercent, plain.median, plain.spreadPercent, barrier.median,
+                barrier.spreadPercent);
+    // As rates, like the front-ends' figures: above 1 is faster than the plain one.
+    std::printf("cpugauge / plain volatile: %.3f\n", plain.median / ours.median);
+    std::printf("cpugauge / plain barrier-kept: %.3f\n", barrier.median / ours.median);
 
     // What reading the conditions before and after a run adds to it.
     const cpugauge::ConditionsProbe probe;
@@ -45,5 +54,5 @@ int main()
     }
     const double readMs = cpugauge::Summarise(probeMs).median;
     std::printf("conditions before and after: %.1f us, %.2f %% of a Whetstone run\n", readMs * 1000,
-                readMs / barrier.median * 100);
+                readMs / ours.median * 100);
 }

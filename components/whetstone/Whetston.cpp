@@ -24,13 +24,20 @@ using namespace WhetstoneMath;
 
 namespace {
 
-// The time taken is the result, so every store must happen: after each assignment the variable
-// is handed to an empty asm statement that claims to read and change it. This keeps the store
-// and forbids folding, merging and hoisting, without the extra loads of volatile.
+// The time taken is the result, so no statement may be hoisted, merged or removed. Every
+// assignment is stored: an empty asm statement then claims to read the variable, so the store
+// must happen and cannot merge with the next one, while the value stays in its register.
 template <class V, class E> inline void Store(V &variable, E value)
 {
     variable = value;
-    asm volatile("" : "+m"(variable));
+    asm volatile("" : : "m"(variable));
+}
+
+// At the top of every loop iteration any variable may have changed: each iteration reads what it
+// uses afresh, so nothing is hoisted out of its loop or folded across iterations.
+inline void NextIteration()
+{
+    asm volatile("" ::: "memory");
 }
 
 // A copy the compiler cannot prove equal to its source: keeps sin(x) and cos(x) two calls
@@ -70,6 +77,7 @@ void TWHETSTONE::RunBenchmark()
     Store(Passes, 80);
 
     for (std::int32_t pass = 0; pass < Passes; ++pass) {
+        NextIteration();
         SetCounts();
         Module1();
         Module2();
@@ -114,6 +122,7 @@ void TWHETSTONE::Module1()
     Store(X3, -1.0);
     Store(X4, -1.0);
     for (std::int32_t i = 0; i < N1; ++i) {
+        NextIteration();
         Store(X1, (X1 + X2 + X3 - X4) * T);
         Store(X2, (X1 + X2 - X3 + X4) * T);
         Store(X3, (X1 - X2 + X3 + X4) * T);
@@ -129,6 +138,7 @@ void TWHETSTONE::Module2()
     Store(E1[3], -1.0);
     Store(E1[4], -1.0);
     for (std::int32_t i = 0; i < N2; ++i) {
+        NextIteration();
         Store(E1[1], (E1[1] + E1[2] + E1[3] - E1[4]) * T);
         Store(E1[2], (E1[1] + E1[2] - E1[3] + E1[4]) * T);
         Store(E1[3], (E1[1] - E1[2] + E1[3] + E1[4]) * T);
@@ -139,8 +149,10 @@ void TWHETSTONE::Module2()
 // Array as parameter.
 void TWHETSTONE::Module3()
 {
-    for (std::int32_t i = 0; i < N3; ++i)
+    for (std::int32_t i = 0; i < N3; ++i) {
+        NextIteration();
         PA(E1);
+    }
 }
 
 // Conditional jumps.
@@ -148,6 +160,7 @@ void TWHETSTONE::Module4()
 {
     Store(J, 1);
     for (std::int32_t i = 0; i < N4; ++i) {
+        NextIteration();
         Store(J, J == 1 ? 2 : 3);
         Store(J, J > 2 ? 0 : 1);
         Store(J, J < 1 ? 1 : 0);
@@ -161,6 +174,7 @@ void TWHETSTONE::Module6()
     Store(K, 2);
     Store(L, 3);
     for (std::int32_t i = 0; i < N6; ++i) {
+        NextIteration();
         Store(J, J * (K - J) * (L - K));
         Store(K, L * K - (L - J) * K);
         Store(L, (L - K) * (K + J));
@@ -175,6 +189,7 @@ void TWHETSTONE::Module7()
     Store(X, 0.5);
     Store(Y, 0.5);
     for (std::int32_t i = 0; i < N7; ++i) {
+        NextIteration();
         Store(X, T * Atan(T2 * Sin(X) * Cos(Opaque(X)) / (Cos(X + Y) + Cos(X - Y) - 1.0)));
         Store(Y, T * Atan(T2 * Sin(Y) * Cos(Opaque(Y)) / (Cos(X + Y) + Cos(X - Y) - 1.0)));
     }
@@ -186,8 +201,10 @@ void TWHETSTONE::Module8()
     Store(X, 1.0);
     Store(Y, 1.0);
     Store(Z, 1.0);
-    for (std::int32_t i = 0; i < N8; ++i)
+    for (std::int32_t i = 0; i < N8; ++i) {
+        NextIteration();
         P3(X, Y, Z);
+    }
 }
 
 // Array references.
@@ -199,8 +216,10 @@ void TWHETSTONE::Module9()
     Store(E1[1], 1.0);
     Store(E1[2], 2.0);
     Store(E1[3], 3.0);
-    for (std::int32_t i = 0; i < N9; ++i)
+    for (std::int32_t i = 0; i < N9; ++i) {
+        NextIteration();
         P0();
+    }
 }
 
 // Integer arithmetic, with a count of zero in this edition.
@@ -209,6 +228,7 @@ void TWHETSTONE::Module10()
     Store(J, 2);
     Store(K, 3);
     for (std::int32_t i = 0; i < N10; ++i) {
+        NextIteration();
         Store(J, J + K);
         Store(K, J + K);
         Store(J, K - J);
@@ -221,6 +241,7 @@ void TWHETSTONE::Module11()
 {
     Store(X, 0.75);
     for (std::int32_t i = 0; i < N11; ++i) {
+        NextIteration();
         Store(X, Sqrt(Exp(Log(X) / T1)));
     }
 }
@@ -229,6 +250,7 @@ void TWHETSTONE::PA(double (&E)[5])
 {
     std::int32_t counter = 0;
     do {
+        NextIteration();
         Store(E[1], (E[1] + E[2] + E[3] - E[4]) * T);
         Store(E[2], (E[1] + E[2] - E[3] + E[4]) * T);
         Store(E[3], (E[1] - E[2] + E[3] + E[4]) * T);
