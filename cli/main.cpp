@@ -4,6 +4,9 @@
 #include "base/ShownText.h"
 #include "cpugauge-version.h"
 #include "speed/CPU.h"
+#if CPUGAUGE_HAVE_HISTORY
+#include "history/HistoryPath.h"
+#endif
 
 #include <clocale>
 #include <exception>
@@ -30,7 +33,10 @@ int run(int argc, char **argv)
         std::cout << "cpugauge-cli " CPUGAUGE_VERSION "\n";
         return 0;
     }
-    const Cli cli(FormatSettings::FromUserLocale(), TCPU_Speed::DefaultSearchDirs());
+    Cli cli(FormatSettings::FromUserLocale(), TCPU_Speed::DefaultSearchDirs());
+#if CPUGAUGE_HAVE_HISTORY
+    cli.KeepHistoryIn(DefaultHistoryFile().value_or(std::filesystem::path()));
+#endif
     return cli.Run(options, std::cout, std::cerr);
 }
 
