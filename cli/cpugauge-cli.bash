@@ -3,9 +3,10 @@ _cpugauge_cli()
 {
     local current=${COMP_WORDS[COMP_CWORD]} previous=${COMP_WORDS[COMP_CWORD - 1]}
     local names="cpu speed whetstone"
-    local options="--json --repeat --help --version --"
-    # --repeat takes a number, nothing to offer.
-    [[ $previous == --repeat ]] && { COMPREPLY=(); return; }
+    local options="--json --repeat --no-save --plot --fail-if-slower --help --version --"
+    # --repeat and --fail-if-slower take a number, nothing to offer; --plot a file.
+    [[ $previous == --repeat || $previous == --fail-if-slower ]] && { COMPREPLY=(); return; }
+    [[ $previous == --plot ]] && { mapfile -t COMPREPLY < <(compgen -f -- "$current"); return; }
     local word name left=""
     for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
         [[ $word == -- ]] && options=""

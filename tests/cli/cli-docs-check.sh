@@ -6,7 +6,7 @@ manpage=$1 completion=$2
 shift 2
 help=$("$@" --help)
 
-options=$(grep -oE -- '(^|[ [|])--?[a-z]+' <<<"$help" | grep -oE -- '--?[a-z]+' | sort -u)
+options=$(grep -oE -- '(^|[ [|])--?[a-z][a-z-]*' <<<"$help" | grep -oE -- '--?[a-z][a-z-]*' | sort -u)
 options+=$'\n--'
 names=$(grep -oE '\[[a-z]+\]' <<<"$help" | tr -d '[]' | sort -u)
 [[ $(wc -w <<<"$options") -ge 5 && $(wc -w <<<"$names") == 3 ]] ||
