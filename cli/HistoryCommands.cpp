@@ -89,12 +89,11 @@ std::optional<std::vector<StoredRun>> HistoryCommands::runs(std::ostream &err) c
 
 int HistoryCommands::List(const CliOptions &options, std::ostream &out, std::ostream &err) const
 {
-    const auto all = runs(err);
+    auto all = runs(err);
     if (!all)
         return 1;
-    std::vector<StoredRun> shown;
-    std::copy_if(all->begin(), all->end(), std::back_inserter(shown),
-                 [&](const StoredRun &run) { return named(options, run.measurement); });
+    std::vector<StoredRun> &shown = *all;
+    std::erase_if(shown, [&](const StoredRun &run) { return !named(options, run.measurement); });
 
     if (!options.plotFile.empty()) {
         std::ofstream svg(options.plotFile, std::ios::binary | std::ios::trunc);

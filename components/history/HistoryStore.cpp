@@ -250,6 +250,7 @@ std::vector<StoredRun> HistoryStore::read(bool immutable) const
     db.Exec("BEGIN");
     if (checkedVersion(db, file_) == 0)
         return runs;
+    runs.reserve(static_cast<std::size_t>(db.IntegerOf("SELECT count(*) FROM runs")));
     SqliteDatabase::Statement select(
         db, (std::string("SELECT id, ") + kColumns + " FROM runs ORDER BY time_ms, id").c_str());
     while (select.Step()) {

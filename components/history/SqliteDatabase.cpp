@@ -44,6 +44,9 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path &file, Mode mode, int
         throw error;
     }
     sqlite3_extended_result_codes(db_, 1);
+    // Closing need not fold the WAL back into the file each time: the next writer past 1,000
+    // pages does it, so keeping a run costs no file sync of its own.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_busy_timeout(db_, busyTimeoutMs);
 }
 
