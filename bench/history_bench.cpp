@@ -12,6 +12,7 @@
 #include "whetstone/Whetston.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,9 +49,10 @@ void print(const char *what, const Figures &f)
                 f.largest);
 }
 
-// The program's run time, its output going to a file.
+// The program's run time, its output going to a file; its processor time (user and system) into
+// cpuMs, which a busy machine moves less.
 double timeProgram(const std::string &program, const char *command,
-                   const std::filesystem::path &output)
+                   const std::filesystem::path &output, std::vector<double> &cpuMs)
 {
     const auto start = Clock::now();
     const pid_t child = fork();
@@ -61,8 +63,11 @@ double timeProgram(const std::string &program, const char *command,
         _exit(127);
     }
     int status = 0;
-    waitpid(child, &status, 0);
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
     const double ms = msSince(start);
+    cpuMs.push_back((usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                    (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);
     if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
         std::fprintf(stderr, "%s %s ended with status %d\n", program.c_str(), command, status);
     return ms;
@@ -117,11 +122,13 @@ int main(int argc, char **argv)
     const std::string program =
         (std::filesystem::path(argv[0]).parent_path() / "cpugauge-cli").string();
     std::vector<double> versionTimes, historyTimes, compareTimes, saveIntoFull;
+    std::vector<double> versionCpu, historyCpu, compareCpu;
     for (int i = 0; i < repeats; ++i) {
         // What starting the program costs alone, for a yardstick.
-        versionTimes.push_back(timeProgram(program, "--version", folder / "version.txt"));
-        historyTimes.push_back(timeProgram(program, "history", folder / "history.txt"));
-        compareTimes.push_back(timeProgram(program, "compare", folder / "compare.txt"));
+        versionTimes.push_back(
+            timeProgram(program, "--version", folder / "version.txt", versionCpu));
+        historyTimes.push_back(timeProgram(program, "history", folder / "history.txt", historyCpu));
+        compareTimes.push_back(timeProgram(program, "compare", folder / "compare.txt", compareCpu));
         const auto start = Clock::now();
         store.Save({StoredRunOf(result, CPUGAUGE_VERSION)});
         saveIntoFull.push_back(msSince(start));
@@ -131,6 +138,9 @@ int main(int argc, char **argv)
     print("cpugauge-cli --version (starting alone)", figuresOf(versionTimes));
     print(("cpugauge-cli history" + title).c_str(), figuresOf(historyTimes));
     print(("cpugauge-cli compare" + title).c_str(), figuresOf(compareTimes));
+    print("  processor time of --version", figuresOf(versionCpu));
+    print("  processor time of history", figuresOf(historyCpu));
+    print("  processor time of compare", figuresOf(compareCpu));
     std::filesystem::remove_all(folder);
     return 0;
 }
