@@ -107,9 +107,11 @@ std::string panel(const std::vector<const StoredRun *> &runs, const std::vector<
                (run->Doubtful() ? "fill=\"none\" stroke=\"#c0392b\" stroke-width=\"1.5\""
                                 : "fill=\"#1f3f66\"") +
                "/>\n";
+    // The speed index is kept in hundredths and read in whole points.
+    const double shown = measurement == Measurement::Speed ? 100 : 1;
     for (const double value : {low + pad, high - pad})
         svg += "<text x=\"" + number(kLeft - 6) + "\" y=\"" + number(y(value) + 4) +
-               "\" font-size=\"11\" text-anchor=\"end\">" + number(value) + "</text>\n";
+               "\" font-size=\"11\" text-anchor=\"end\">" + number(value / shown) + "</text>\n";
     svg += "<text x=\"" + number(kLeft) + "\" y=\"" + number(plotBottom + 16) +
            "\" font-size=\"11\">" + dateText(runs.front()->timeMs) + "</text>\n";
     svg += "<text x=\"" + number(kWidth - kRight) + "\" y=\"" + number(plotBottom + 16) +

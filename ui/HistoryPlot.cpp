@@ -10,6 +10,14 @@
 
 namespace cpugauge {
 
+namespace {
+// The speed index is kept in hundredths and read in whole points.
+double shownScale(const StoredRun &run)
+{
+    return run.measurement == KeyOf(Measurement::Speed) ? 100 : 1;
+}
+} // namespace
+
 HistoryPlot::HistoryPlot(QWidget *parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -29,7 +37,7 @@ void HistoryPlot::SetRuns(std::vector<StoredRun> runs)
                   .arg(QDateTime::fromMSecsSinceEpoch(runs_.front().timeMs).toString(Qt::ISODate))
                   .arg(QDateTime::fromMSecsSinceEpoch(runs_.back().timeMs).toString(Qt::ISODate))
                   .arg(doubtful)
-                  .arg(QString::number(runs_.back().value, 'f', 2)));
+                  .arg(QString::number(runs_.back().value / shownScale(runs_.back()), 'f', 2)));
     update();
 }
 
@@ -95,9 +103,10 @@ void HistoryPlot::paintEvent(QPaintEvent *)
     }
     painter.setPen(palette().color(QPalette::Text));
     painter.setBrush(Qt::NoBrush);
+    const double shown = shownScale(runs_.back());
     for (const double value : {low, high})
         painter.drawText(QRectF(0, y(value) - 8, area.left() - 6, 16),
-                         Qt::AlignRight | Qt::AlignVCenter, QString::number(value, 'f', 2));
+                         Qt::AlignRight | Qt::AlignVCenter, QString::number(value / shown, 'f', 2));
     const QRectF dates(area.left(), area.bottom() + 4, area.width(), 20);
     painter.drawText(dates, Qt::AlignLeft,
                      QDateTime::fromMSecsSinceEpoch(runs_.front().timeMs).toString(Qt::ISODate));

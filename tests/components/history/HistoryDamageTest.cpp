@@ -125,7 +125,9 @@ const DamageCase kDamageCases[] = {
      [](const std::filesystem::path &folder) {
          const auto file = folder / "history.sqlite3";
          HistoryStore(file).Save({MadeRun(1, {1}), MadeRun(2, {2}), MadeRun(3, {3})});
-         // The runs table's first page, overwritten.
+         SqliteDatabase(file, SqliteDatabase::Mode::ReadWriteCreate, 1000)
+             .Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+         // The runs table's first page, overwritten in the file that now holds it.
          std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
          out.seekp(4096);
          out << std::string(4096, '\xff');
