@@ -98,9 +98,9 @@ int Cli::runHistory(const CliOptions &options, const std::vector<MeasurementResu
                     std::ostream &out, std::ostream &err) const
 {
     const bool measured = options.command == CliOptions::Command::Measure;
+#if CPUGAUGE_HAVE_HISTORY
     if (!historyFile_)
         return 0;
-#if CPUGAUGE_HAVE_HISTORY
     if (historyFile_->empty()) {
         err << "cpugauge-cli: " << (measured ? "history not saved" : "no history")
             << ": neither XDG_STATE_HOME nor HOME says where it lies\n";
