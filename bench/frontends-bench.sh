@@ -22,6 +22,7 @@ export XDG_STATE_HOME="$work/state"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
 
 dbus-run-session -- /usr/bin/python3 "$here/frontends_bench.py" "$build" "$pairs" "$work"
