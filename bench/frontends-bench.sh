@@ -19,10 +19,12 @@ trap cleanup EXIT
 
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime"
+# The runs measured here stay out of the user's history.
+export XDG_STATE_HOME="$work/state"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-display=$(cat "$work/display")
-export DISPLAY=":$display"
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
 
 dbus-run-session -- /usr/bin/python3 "$here/frontends_bench.py" "$build" "$pairs" "$work"

@@ -25,7 +25,7 @@ BUSY_LOOP = ["sh", "-c", "while :; do :; done"]
 
 def run(cli, measurement, path):
     with open(path, "w") as out:
-        subprocess.run([cli, measurement, "--json"], stdout=out, check=True)
+        subprocess.run([cli, measurement, "--json", "--no-save"], stdout=out, check=True)
     with open(path) as result:
         report = json.load(result)[measurement]
     value = report["raw"] if measurement == "speed" else report["kwips"]

@@ -14,6 +14,9 @@
 #include "measure/Measurer.h"
 #include "speed/CPU.h"
 #include "whetstone/Whetston.h"
+#if CPUGAUGE_HAVE_HISTORY
+#include "HistoryCommands.h"
+#endif
 
 #include <optional>
 #include <ostream>
@@ -52,6 +55,8 @@ Cli::Cli(FormatSettings textSettings, std::vector<std::filesystem::path> pluginD
 
 int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) const
 {
+    if (options.command != CliOptions::Command::Measure)
+        return runHistory(options, {}, out, err);
     const FormatSettings cLocale;
     const FormatSettings &settings = options.json ? cLocale : textSettings_;
 
@@ -65,6 +70,7 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
     // Everything is written at the end: output that a reader picks up while a later measurement
     // runs makes that reader compete with it.
     bool failed = false;
+    std::vector<MeasurementResult> results;
     std::string text;
     nlohmann::ordered_json json;
     json["version"] = CPUGAUGE_VERSION;
@@ -73,7 +79,6 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
         progress.emplace(*progressTerminal_);
     const int total = static_cast<int>(options.measurements.size()) * options.repeat;
     int finished = 0; // samples of the measurements before this one
-    std::vector<MeasurementResult> results;
     const auto report = [&](const char *key, const std::exception &error) {
         failed = true;
         if (progress)
@@ -117,6 +122,9 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
         }
     }
     progress.reset();
+    // After the measuring, so that keeping them competes with none.
+    if (options.save && !results.empty())
+        runHistory(options, results, out, err);
     // JSON is UTF-8: bytes that are not (a plug-in's message may hold any) become U+FFFD.
     out << (options.json
                 ? json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n'
@@ -132,6 +140,38 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
         }
     }
     return failed ? 1 : 0;
+}
+
+// Keeps the results of a measurement, or runs history or compare.
+int Cli::runHistory(const CliOptions &options, const std::vector<MeasurementResult> &results,
+                    std::ostream &out, std::ostream &err) const
+{
+    const bool measured = options.command == CliOptions::Command::Measure;
+#if CPUGAUGE_HAVE_HISTORY
+    if (!historyFile_)
+        return 0;
+    if (historyFile_->empty()) {
+        err << "cpugauge-cli: " << (measured ? "history not saved" : "no history")
+            << ": neither XDG_STATE_HOME nor HOME says where it lies\n";
+        return measured ? 0 : 1;
+    }
+    const FormatSettings cLocale;
+    const HistoryStore store(*historyFile_);
+    const HistoryCommands commands(store, options.json ? cLocale : textSettings_);
+    if (measured) {
+        commands.Save(results, err);
+        return 0;
+    }
+    return options.command == CliOptions::Command::History ? commands.List(options, out, err)
+                                                           : commands.Compare(options, out, err);
+#else
+    (void)results;
+    (void)out;
+    if (measured)
+        return 0;
+    err << "cpugauge-cli: this build keeps no history\n";
+    return 1;
+#endif
 }
 
 } // namespace cpugauge

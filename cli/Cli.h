@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <vector>
 
 namespace cpugauge {
@@ -23,12 +24,19 @@ public:
 
     // Draws a progress line on terminal while long work runs (ProgressLine); without it, none.
     void ShowProgressOn(std::ostream &terminal) { progressTerminal_ = &terminal; }
+    // Where the runs are kept, listed and compared; an empty path when the system does not say
+    // where. Without it the runs are kept nowhere and history and compare have none.
+    void KeepHistoryIn(std::filesystem::path file) { historyFile_ = std::move(file); }
 
     // Returns the exit status: 0, or 1 when a measurement failed or the Prometheus file could
-    // not be written.
+    // not be written (CliOptions::Usage).
     int Run(const CliOptions &options, std::ostream &out, std::ostream &err) const;
 
 private:
+    int runHistory(const CliOptions &options, const std::vector<MeasurementResult> &results,
+                   std::ostream &out, std::ostream &err) const;
+
+    std::optional<std::filesystem::path> historyFile_;
     FormatSettings textSettings_;
     std::vector<std::filesystem::path> pluginDirs_;
     ConditionsProbe probe_;

@@ -33,6 +33,16 @@ int parseRepeat(const std::string &text)
 
 constexpr std::string_view kCoresName = "cores";
 
+double parsePercent(const std::string &text)
+{
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !(value >= 0 && value <= 100))
+        throw std::invalid_argument("--fail-if-slower takes a percentage from 0 to 100, not '" +
+                                    ShownText(text) + "'");
+    return value;
+}
+
 // The measurement called name on the command line, if any.
 std::optional<Measurement> measurementNamed(const std::string &name)
 {
@@ -53,6 +63,12 @@ CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
         const auto is = [&](const char *option) { return !endOfOptions && argument == option; };
         constexpr std::string_view kRepeatIs = "--repeat=";
         constexpr std::string_view kPrometheusIs = "--prometheus=";
+        // What follows an option that takes a value.
+        const auto value = [&]() -> const std::string & {
+            if (++i == arguments.size())
+                throw std::invalid_argument(argument + " needs a value");
+            return arguments[i];
+        };
         if (is("--")) {
             endOfOptions = true;
             continue;
@@ -87,6 +103,19 @@ CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
         } else if (!endOfOptions && argument.starts_with(kPrometheusIs)) {
             options.prometheus = parseFile(argument.substr(kPrometheusIs.size()));
             continue;
+        } else if (is("--no-save")) {
+            options.save = false;
+            continue;
+        } else if (is("--plot")) {
+            options.plotFile = value();
+            continue;
+        } else if (is("--fail-if-slower")) {
+            options.failIfSlower = parsePercent(value());
+            continue;
+        } else if (options.command == Command::Measure && options.measurements.empty() &&
+                   (argument == "history" || argument == "compare")) {
+            options.command = argument == "history" ? Command::History : Command::Compare;
+            continue;
         }
         const auto measurement = measurementNamed(argument);
         if (!measurement)
@@ -95,6 +124,20 @@ CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
         if (std::find(list.begin(), list.end(), *measurement) == list.end())
             list.push_back(*measurement);
     }
+    const bool measure = options.command == Command::Measure;
+    if (!options.plotFile.empty() && options.command != Command::History)
+        throw std::invalid_argument("--plot goes with history");
+    if (options.failIfSlower && options.command != Command::Compare)
+        throw std::invalid_argument("--fail-if-slower goes with compare");
+    if (!measure && options.cores)
+        throw std::invalid_argument("cores is a measurement, not kept in the history");
+    if (!measure && !options.prometheus.empty())
+        throw std::invalid_argument("--prometheus goes with a measurement, not history or compare");
+    if (!measure && (options.repeat != 1 || !options.save))
+        throw std::invalid_argument(std::string(options.repeat != 1 ? "--repeat" : "--no-save") +
+                                    " goes with a measurement, not history or compare");
+    if (options.measurements.empty() && options.command == Command::Compare)
+        options.measurements = {Measurement::Speed, Measurement::Whetstone};
     if (options.measurements.empty() && !options.cores)
         options.measurements.assign(std::begin(kMeasurements), std::end(kMeasurements));
     return options;
@@ -102,8 +145,10 @@ CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
 
 const char *CliOptions::Usage()
 {
-    return "Usage: cpugauge-cli [--json] [--repeat N] [--prometheus FILE] [--] [cpu] [speed]\n"
-           "                   [whetstone] [cores]\n"
+    return "Usage: cpugauge-cli [--json] [--repeat N] [--no-save] [--prometheus FILE] [--]\n"
+           "                   [cpu] [speed] [whetstone] [cores]\n"
+           "       cpugauge-cli history [--json] [--plot FILE.svg] [NAME...]\n"
+           "       cpugauge-cli compare [--json] [--fail-if-slower PCT] [NAME...]\n"
            "       cpugauge-cli --help | --version\n"
            "\n"
            "Measures this machine: the processor generation (cpu), a relative speed index that\n"
@@ -111,9 +156,12 @@ const char *CliOptions::Usage()
            "benchmark in KWIPS (whetstone). Without names, all three. Only when named: the\n"
            "Whetstone alone on each processor and on all at once, with the efficiency and the\n"
            "reasons it falls short (cores; 5 readings each unless --repeat says otherwise).\n"
+           "Each run of the three is kept in the history,\n"
+           "$XDG_STATE_HOME/cpugauge/history.sqlite3 (~/.local/state/... by default).\n"
            "\n"
            "  --json       raw values as JSON, numbers in the C locale\n"
            "  --repeat N   measure N times (1 to 1000) and report the median and the range\n"
+           "  --no-save    keep these runs out of the history\n"
            "  --prometheus FILE\n"
            "               also write the figures to FILE in Prometheus's text format, for\n"
            "               node_exporter's textfile collector (replaced at once, never in part)\n"
@@ -121,9 +169,18 @@ const char *CliOptions::Usage()
            "  --version    the program's version\n"
            "  --           the end of the options: what follows are names\n"
            "\n"
+           "history lists the kept runs, oldest first, and marks the doubtful ones;\n"
+           "  --plot FILE  also draws them into an SVG file\n"
+           "compare sets the latest run of speed and whetstone against the earlier clean runs\n"
+           "of this machine: slower, faster, no change or not comparable, and why;\n"
+           "  --fail-if-slower PCT  exit with status 3 when one is slower by PCT % or more\n"
+           "\n"
            "Exit status: 0 when every measurement succeeded, 1 when one failed (its message goes\n"
-           "to standard error, the others are still reported) or the output or FILE could not\n"
-           "be written (\"write error\" and the reason on standard error), 2 on a usage error.\n";
+           "to standard error, the others are still reported), the history could not be read,\n"
+           "or the output or FILE could not be written (\"write error\" and the reason on\n"
+           "standard error), 2 on a usage error, 3 when compare found a figure slower than\n"
+           "--fail-if-slower allows. A run the history could not keep is still reported, with\n"
+           "the reason on standard error, and does not change the status.\n";
 }
 
 } // namespace cpugauge

@@ -2,6 +2,8 @@
 
 #include "measure/Measurement.h"
 
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -10,16 +12,26 @@ namespace cpugauge {
 
 // What the command line asked for.
 struct CliOptions {
-    std::vector<Measurement> measurements; // in the order named, each once; all when none named
-    bool cores = false;                    // every core, only when named; after the others
+    // Measure (and keep the runs), list the kept runs, or compare the latest with earlier ones.
+    enum class Command { Measure, History, Compare };
+    Command command = Command::Measure;
+    // In the order named, each once; when none is named all of them, or for compare the two
+    // timed ones.
+    std::vector<Measurement> measurements;
+    bool cores = false; // every core, only when named; after the others
     bool json = false;
     int repeat = 1;
     std::string prometheus;   // the file to write the figures to for Prometheus; none when empty
     bool repeatGiven = false; // cores repeats CoresMeasurer::kDefaultRepeat times otherwise
     bool help = false;
     bool version = false;
+    bool save = true;                   // --no-save keeps the runs out of the history
+    std::filesystem::path plotFile;     // history --plot
+    std::optional<double> failIfSlower; // compare --fail-if-slower, in percent
 
     static constexpr int kMaxRepeat = 1000;
+    // The exit status of compare when a figure is slower than --fail-if-slower allows.
+    static constexpr int kSlowerStatus = 3;
 
     // Throws std::invalid_argument with a message for the user on a usage error.
     static CliOptions Parse(const std::vector<std::string> &arguments);

@@ -3,10 +3,10 @@ _cpugauge_cli()
 {
     local current=${COMP_WORDS[COMP_CWORD]} previous=${COMP_WORDS[COMP_CWORD - 1]}
     local names="cpu speed whetstone cores"
-    local options="--json --repeat --prometheus --help --version --"
-    # --repeat takes a number, nothing to offer.
-    [[ $previous == --repeat ]] && { COMPREPLY=(); return; }
-    if [[ $previous == --prometheus ]]; then
+    local options="--json --repeat --no-save --prometheus --plot --fail-if-slower --help --version --"
+    # --repeat and --fail-if-slower take a number, nothing to offer; --plot and --prometheus a file.
+    [[ $previous == --repeat || $previous == --fail-if-slower ]] && { COMPREPLY=(); return; }
+    if [[ $previous == --plot || $previous == --prometheus ]]; then
         compopt -o filenames 2>/dev/null
         mapfile -t COMPREPLY < <(compgen -f -- "$current")
         return

@@ -5,6 +5,9 @@
 #include "cores/CoreWorker.h"
 #include "cpugauge-version.h"
 #include "speed/CPU.h"
+#if CPUGAUGE_HAVE_HISTORY
+#include "history/HistoryPath.h"
+#endif
 
 #include <clocale>
 #include <cstdio>
@@ -51,6 +54,9 @@ int run(int argc, char **argv)
     // Only a person watching a terminal wants to see work go on; a log or a pipe gets none.
     if (stderrIsTerminal())
         cli.ShowProgressOn(std::cerr);
+#if CPUGAUGE_HAVE_HISTORY
+    cli.KeepHistoryIn(DefaultHistoryFile().value_or(std::filesystem::path()));
+#endif
     return cli.Run(options, std::cout, std::cerr);
 }
 

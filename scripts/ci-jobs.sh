@@ -36,7 +36,8 @@ job_asan() {
 }
 
 job_valgrind() {
-    valgrind --error-exitcode=1 --leak-check=full --show-leak-kinds=definite,indirect \
+    # Keeping the runs is checked too, in a history of the build's own.
+    XDG_STATE_HOME="$PWD/build/valgrind-state" valgrind --error-exitcode=1 --leak-check=full --show-leak-kinds=definite,indirect \
         --errors-for-leak-kinds=definite,indirect build/bin/cpugauge-cli
 }
 

@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ make pkg-config libgtest-dev python3
     nlohmann-json3-dev qt6-base-dev libxcb1-dev fonts-urw-base35
+    # the history of runs
+    libsqlite3-dev
     # the window in a Wayland session
     qt6-wayland
 )

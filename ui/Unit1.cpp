@@ -3,13 +3,19 @@
 #include "Application.h"
 #include "EveryCoreAction.h"
 #include "FitToText.h"
+#include "ResultMenu.h"
+#include "base/Exception.h"
 #include "cpu/CPU32.h"
+#include "cpugauge-version.h"
+#include "history/HistoryPath.h"
+#include "history/HistoryStore.h"
 #include "measure/Measurer.h"
 #include "speed/CPU.h"
 #include "ui_PlusStyleForm.h"
 #include "whetstone/Whetston.h"
 
 #include <QKeyEvent>
+#include <QMessageBox>
 
 namespace cpugauge {
 
@@ -28,7 +34,8 @@ TPlusStyleForm::TPlusStyleForm(QWidget *parent)
     : TPlusForm(parent), ui(std::make_unique<Ui::PlusStyleForm>()),
       FComponents(std::make_unique<TComponent>()), FCPU_Speed(new TCPU_Speed(FComponents.get())),
       FCPU32(new TCPU32(FComponents.get())), FWHETSTONE(new TWHETSTONE(FComponents.get())),
-      FMeasurer(std::make_unique<Measurer>(*FCPU32, *FCPU_Speed, *FWHETSTONE))
+      FMeasurer(std::make_unique<Measurer>(*FCPU32, *FCPU_Speed, *FWHETSTONE)),
+      FHistoryFile(DefaultHistoryFile().value_or(std::filesystem::path()))
 {
     // The base form has moved it to where both forms are designed; setupUi only resizes.
     ui->setupUi(this);
@@ -44,6 +51,9 @@ TPlusStyleForm::TPlusStyleForm(QWidget *parent)
     connect(ui->Button3, &QPushButton::clicked, this, Guarded(this, &TPlusStyleForm::Button3Click));
     for (auto *button : {ui->Button1, ui->Button2, ui->Button3})
         button->installEventFilter(this);
+    new ResultMenu(ui->Label1, ui->Button1, Measurement::Cpu, FHistoryFile);
+    new ResultMenu(ui->Label2, ui->Button2, Measurement::Speed, FHistoryFile);
+    new ResultMenu(ui->Label3, ui->Button3, Measurement::Whetstone, FHistoryFile);
     EveryCoreAction::AddTo(ui->Label3, this);
 }
 
@@ -92,11 +102,34 @@ void TPlusStyleForm::ShowResult(QLabel *label, const MeasurementResult &result)
     QStringList details;
     for (const std::string &line : DescribeResult(result, readings, UserFormatSettings()))
         details.append(QString::fromStdString(line));
+    if (const QString unsaved = SaveToHistory(result); !unsaved.isEmpty()) {
+        details.append(unsaved);
+        if (!std::exchange(FHistoryWarned, true)) {
+            // The figure stands; the box only tells, and waits for nobody.
+            auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(), unsaved,
+                                        QMessageBox::Ok, this);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setWindowModality(Qt::NonModal);
+            box->show();
+        }
+    }
 
     label->setText(QString::fromStdString(result.text));
     label->adjustSize();
     label->setToolTip(details.join(QLatin1Char('\n')));
     label->setAccessibleDescription(label->toolTip());
+}
+
+QString TPlusStyleForm::SaveToHistory(const MeasurementResult &result)
+{
+    if (FHistoryFile.empty())
+        return tr("History not saved: neither XDG_STATE_HOME nor HOME says where it lies.");
+    try {
+        HistoryStore(FHistoryFile).Save({StoredRunOf(result, CPUGAUGE_VERSION)});
+    } catch (const Exception &error) {
+        return tr("History not saved: %1.").arg(QString::fromStdString(error.what()));
+    }
+    return {};
 }
 
 // The run that follows blocks the event loop, so the caption is painted now.

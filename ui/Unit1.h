@@ -4,6 +4,7 @@
 #include "measure/Measurement.h"
 
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -44,8 +45,10 @@ private:
     void Button3Click();
     void Button3MouseDown();
     // Shows a result in its label: the figure as the text, how it was taken in the tooltip and
-    // the accessible description.
+    // the accessible description; and keeps it in the history.
     void ShowResult(QLabel *label, const MeasurementResult &result);
+    // Empty when kept; otherwise what happened, for the user.
+    QString SaveToHistory(const MeasurementResult &result);
 
     std::unique_ptr<Ui::PlusStyleForm> ui;
     // Owns the three components, as the form owns its parts.
@@ -56,6 +59,8 @@ private:
     std::unique_ptr<Measurer> FMeasurer;
     // Every reading of this session, per measurement, for their median and spread.
     std::array<std::vector<double>, 3> FReadings;
+    std::filesystem::path FHistoryFile; // empty when the system does not say where
+    bool FHistoryWarned = false;        // a failed save is shown in a box once a session
 };
 
 } // namespace cpugauge

@@ -8,7 +8,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 help=$("$@" --help)
 
-options=$(grep -oE -- '(^|[ [|])--?[a-z]+' <<<"$help" | grep -oE -- '--?[a-z]+' | sort -u)
+options=$(grep -oE -- '(^|[ [|])--?[a-z][a-z-]*' <<<"$help" | grep -oE -- '--?[a-z][a-z-]*' | sort -u)
 options+=$'\n--'
 names=$(grep -oE '\[[a-z]+\]' <<<"$help" | tr -d '[]' | sort -u)
 [[ $(wc -w <<<"$options") -ge 5 && $(wc -w <<<"$names") == 4 ]] ||

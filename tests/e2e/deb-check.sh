@@ -45,13 +45,15 @@ grep -q '^Inst cpugauge ' "$work/apt.log" || { cat "$work/apt.log"; exit 1; }
 echo "ok: dependencies resolve"
 
 dpkg-deb -x "$deb" "$work/root"
-env -i "$work/root/usr/bin/cpugauge-cli" --json >"$work/cli.json"
+env -i XDG_STATE_HOME="$work/state" "$work/root/usr/bin/cpugauge-cli" --json >"$work/cli.json"
 /usr/bin/python3 "$(dirname "$0")/../support/check-report.py" "$work/cli.json"
 echo "ok: packaged cpugauge-cli finds its plug-in"
+[[ -s $work/state/cpugauge/history.sqlite3 ]] || { echo "packaged cpugauge-cli kept no history"; exit 1; }
+echo "ok: packaged cpugauge-cli keeps its runs in XDG_STATE_HOME"
 mkdir -m 700 "$work/runtime"
 # The window keeps running until it is closed: still up after two seconds counts as started.
 status=0
-timeout 2 env -i QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/runtime" \
+timeout 2 env -i QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/runtime" XDG_STATE_HOME="$work/state" \
     "$work/root/usr/bin/cpugauge" || status=$?
 [[ $status == 124 ]] || { echo "packaged cpugauge ended with status $status"; exit 1; }
 echo "ok: packaged cpugauge starts and keeps running"

@@ -33,6 +33,6 @@ echo "ok: the desktop entry names the window's class"
 appstreamcli validate --pedantic --no-net "$prefix/share/metainfo/$id.metainfo.xml"
 
 # No environment at all: the plug-in is found beside the program's folder.
-env -i "$prefix/bin/cpugauge-cli" --json >"$work/cli.json"
+env -i XDG_STATE_HOME="$work/state" "$prefix/bin/cpugauge-cli" --json >"$work/cli.json"
 /usr/bin/python3 "$(dirname "$0")/../support/check-report.py" "$work/cli.json"
 echo "ok: installed cpugauge-cli loads $prefix/lib/cpugauge/CPU.dll"

@@ -1,0 +1,176 @@
+#include "HistoryCommands.h"
+
+#include "HistorySvg.h"
+#include "base/Exception.h"
+#include "base/ShownText.h"
+#include "cpu/CPU32.h"
+#include "cpugauge-version.h"
+#include "history/Comparison.h"
+#include "speed/SpeedText.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <ctime>
+#include <fstream>
+#include <ostream>
+
+namespace cpugauge {
+
+namespace {
+
+std::string timeText(std::int64_t timeMs, bool utc)
+{
+    const std::time_t seconds = static_cast<std::time_t>(timeMs / 1000);
+    std::tm parts{};
+    if (utc)
+        gmtime_r(&seconds, &parts);
+    else
+        localtime_r(&seconds, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, utc ? "%Y-%m-%dT%H:%M:%SZ" : "%Y-%m-%d %H:%M:%S", &parts);
+    return text;
+}
+
+// The figure in today's settings, whatever they were when it was taken.
+std::string valueText(const StoredRun &run, const FormatSettings &settings)
+{
+    if (run.measurement == KeyOf(Measurement::Whetstone))
+        return WhetstoneText(run.value, settings);
+    if (run.measurement == KeyOf(Measurement::Speed))
+        return SpeedIndexText(run.value, settings);
+    return TCPU32::GenerationText(static_cast<int>(run.value));
+}
+
+bool named(const CliOptions &options, const std::string &key)
+{
+    return std::any_of(options.measurements.begin(), options.measurements.end(),
+                       [&](Measurement measurement) { return key == KeyOf(measurement); });
+}
+
+nlohmann::ordered_json jsonOf(const Fingerprint &f)
+{
+    return {{"cpu_vendor", f.cpuVendor},    {"cpu_family", f.cpuFamily},
+            {"cpu_model", f.cpuModel},      {"cpu_stepping", f.cpuStepping},
+            {"microcode", f.microcode},     {"kernel", f.kernel},
+            {"hypervisor", f.hypervisor},   {"governor", f.governor},
+            {"cpus_allowed", f.cpusAllowed}};
+}
+
+} // namespace
+
+HistoryCommands::HistoryCommands(const HistoryStore &store, const FormatSettings &settings)
+    : store_(store), settings_(settings)
+{}
+
+void HistoryCommands::Save(const std::vector<MeasurementResult> &results, std::ostream &err) const
+{
+    std::vector<StoredRun> runs;
+    for (const MeasurementResult &result : results)
+        runs.push_back(StoredRunOf(result, CPUGAUGE_VERSION));
+    try {
+        store_.Save(runs);
+    } catch (const Exception &error) {
+        err << "cpugauge-cli: history not saved: " << ShownText(error.what(), Backslashes::Kept)
+            << '\n';
+    }
+}
+
+std::optional<std::vector<StoredRun>> HistoryCommands::runs(std::ostream &err) const
+{
+    try {
+        return store_.Runs();
+    } catch (const Exception &error) {
+        err << "cpugauge-cli: history not read: " << ShownText(error.what(), Backslashes::Kept)
+            << '\n';
+        return std::nullopt;
+    }
+}
+
+int HistoryCommands::List(const CliOptions &options, std::ostream &out, std::ostream &err) const
+{
+    auto all = runs(err);
+    if (!all)
+        return 1;
+    std::vector<StoredRun> &shown = *all;
+    std::erase_if(shown, [&](const StoredRun &run) { return !named(options, run.measurement); });
+
+    if (!options.plotFile.empty()) {
+        std::ofstream svg(options.plotFile, std::ios::binary | std::ios::trunc);
+        svg << HistorySvg(shown, options.measurements);
+        svg.close();
+        if (!svg) {
+            err << "cpugauge-cli: cannot write " << ShownText(options.plotFile.string()) << '\n';
+            return 1;
+        }
+    }
+    if (options.json) {
+        nlohmann::ordered_json json;
+        json["file"] = store_.File().string();
+        json["runs"] = nlohmann::ordered_json::array();
+        for (const StoredRun &run : shown)
+            json["runs"].push_back({{"id", run.id},
+                                    {"time", timeText(run.timeMs, true)},
+                                    {"measurement", run.measurement},
+                                    {"value", run.value},
+                                    {"elapsed_ms", run.elapsedMs},
+                                    {"samples", run.samples},
+                                    {"doubtful", run.Doubtful()},
+                                    {"doubts", run.doubts},
+                                    {"version", run.version},
+                                    {"fingerprint", jsonOf(run.fingerprint)}});
+        out << json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+        return 0;
+    }
+    if (shown.empty())
+        out << "No runs are kept in " << store_.File().string() << ".\n";
+    for (const StoredRun &run : shown) {
+        out << timeText(run.timeMs, false) << "  " << run.measurement << "  "
+            << valueText(run, settings_);
+        if (run.Doubtful())
+            out << "  doubtful: " << run.doubts.front();
+        out << '\n';
+    }
+    return 0;
+}
+
+int HistoryCommands::Compare(const CliOptions &options, std::ostream &out, std::ostream &err) const
+{
+    const auto all = runs(err);
+    if (!all)
+        return 1;
+    bool tooSlow = false;
+    nlohmann::ordered_json json;
+    json["file"] = store_.File().string();
+    for (const Measurement measurement : options.measurements) {
+        const Comparison comparison = cpugauge::Compare(*all, KeyOf(measurement));
+        const std::string sentence = comparison.Sentence(settings_);
+        tooSlow =
+            tooSlow || (options.failIfSlower && comparison.verdict == Comparison::Verdict::Slower &&
+                        -comparison.changePercent >= *options.failIfSlower);
+        if (!options.json) {
+            out << CaptionOf(measurement) << ": " << sentence << '\n';
+            continue;
+        }
+        auto &entry = json[KeyOf(measurement)];
+        entry["verdict"] = Comparison::VerdictKey(comparison.verdict);
+        if (comparison.verdict == Comparison::Verdict::NotComparable) {
+            entry["reason"] = comparison.reason;
+        } else {
+            entry["change_percent"] = comparison.changePercent;
+            entry["test"] = "Mann-Whitney U";
+            entry["p_value"] = comparison.pValue;
+            entry["latest_samples"] = comparison.latestSamples;
+            entry["earlier_samples"] = comparison.earlierSamples;
+            entry["earlier_runs"] = comparison.earlierRuns;
+        }
+        if (comparison.latest)
+            entry["latest_id"] = comparison.latest->id;
+        entry["sentence"] = sentence;
+    }
+    if (options.json)
+        out << json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+    return tooSlow ? CliOptions::kSlowerStatus : 0;
+}
+
+} // namespace cpugauge

@@ -1,0 +1,151 @@
+#include "HistorySvg.h"
+
+#include "history/Comparison.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+namespace cpugauge {
+
+namespace {
+
+constexpr double kWidth = 720, kPanelHeight = 240, kLeft = 90, kRight = 20, kTop = 34, kBottom = 36;
+
+std::string escaped(const std::string &text)
+{
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Numbers in SVG are C-locale, whatever the user's locale.
+std::string number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    for (char &c : text)
+        if (c == ',')
+            c = '.';
+    return text;
+}
+
+std::string dateText(std::int64_t timeMs)
+{
+    const auto seconds = static_cast<std::time_t>(timeMs / 1000);
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &parts);
+    return text;
+}
+
+std::string panel(const std::vector<const StoredRun *> &runs, const std::vector<StoredRun> &all,
+                  Measurement measurement, double top)
+{
+    std::string svg = "<g>\n<text x=\"" + number(kLeft) + "\" y=\"" + number(top + 20) +
+                      "\" font-size=\"14\">" + escaped(CaptionOf(measurement)) + "</text>\n";
+    if (runs.empty())
+        return svg + "<text x=\"" + number(kLeft) + "\" y=\"" + number(top + 60) +
+               "\" font-size=\"12\">no runs kept</text>\n</g>\n";
+    const auto band = CleanBand(all, KeyOf(measurement), runs.back()->fingerprint);
+    double low = runs.front()->value, high = low;
+    for (const StoredRun *run : runs) {
+        low = std::min(low, run->value);
+        high = std::max(high, run->value);
+    }
+    if (band) {
+        low = std::min(low, band->lower);
+        high = std::max(high, band->upper);
+    }
+    const double pad = high > low ? (high - low) * 0.05 : std::max(1.0, high * 0.05);
+    low -= pad;
+    high += pad;
+    const double first = static_cast<double>(runs.front()->timeMs);
+    const double last = static_cast<double>(runs.back()->timeMs);
+    const double plotTop = top + kTop, plotBottom = top + kPanelHeight - kBottom;
+    const auto x = [&](const StoredRun &run) {
+        return last > first ? kLeft + (static_cast<double>(run.timeMs) - first) / (last - first) *
+                                          (kWidth - kLeft - kRight)
+                            : (kLeft + kWidth - kRight) / 2;
+    };
+    const auto y = [&](double value) {
+        return plotBottom - (value - low) / (high - low) * (plotBottom - plotTop);
+    };
+    svg += "<rect x=\"" + number(kLeft) + "\" y=\"" + number(plotTop) + "\" width=\"" +
+           number(kWidth - kLeft - kRight) + "\" height=\"" + number(plotBottom - plotTop) +
+           "\" fill=\"none\" stroke=\"#888\"/>\n";
+    if (band) {
+        svg += "<rect class=\"band\" x=\"" + number(kLeft) + "\" y=\"" + number(y(band->upper)) +
+               "\" width=\"" + number(kWidth - kLeft - kRight) + "\" height=\"" +
+               number(y(band->lower) - y(band->upper)) +
+               "\" fill=\"#4a7ebb\" fill-opacity=\"0.2\"/>\n";
+        svg += "<line class=\"median\" x1=\"" + number(kLeft) + "\" x2=\"" +
+               number(kWidth - kRight) + "\" y1=\"" + number(y(band->median)) + "\" y2=\"" +
+               number(y(band->median)) + "\" stroke=\"#4a7ebb\" stroke-width=\"1.5\"/>\n";
+    }
+    for (const StoredRun *run : runs)
+        svg += "<circle class=\"" + std::string(run->Doubtful() ? "doubtful" : "clean") +
+               "\" cx=\"" + number(x(*run)) + "\" cy=\"" + number(y(run->value)) + "\" r=\"3.5\" " +
+               (run->Doubtful() ? "fill=\"none\" stroke=\"#c0392b\" stroke-width=\"1.5\""
+                                : "fill=\"#1f3f66\"") +
+               "/>\n";
+    // The speed index is kept in hundredths and read in whole points.
+    const double shown = measurement == Measurement::Speed ? 100 : 1;
+    for (const double value : {low + pad, high - pad})
+        svg += "<text x=\"" + number(kLeft - 6) + "\" y=\"" + number(y(value) + 4) +
+               "\" font-size=\"11\" text-anchor=\"end\">" + number(value / shown) + "</text>\n";
+    svg += "<text x=\"" + number(kLeft) + "\" y=\"" + number(plotBottom + 16) +
+           "\" font-size=\"11\">" + dateText(runs.front()->timeMs) + "</text>\n";
+    svg += "<text x=\"" + number(kWidth - kRight) + "\" y=\"" + number(plotBottom + 16) +
+           "\" font-size=\"11\" text-anchor=\"end\">" + dateText(runs.back()->timeMs) + "</text>\n";
+    return svg + "</g>\n";
+}
+
+} // namespace
+
+std::string HistorySvg(const std::vector<StoredRun> &runs,
+                       const std::vector<Measurement> &measurements)
+{
+    std::vector<Measurement> timed;
+    std::copy_if(measurements.begin(), measurements.end(), std::back_inserter(timed),
+                 [](Measurement measurement) { return measurement != Measurement::Cpu; });
+    const double height =
+        kPanelHeight * static_cast<double>(std::max<std::size_t>(timed.size(), 1));
+    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+                      number(kWidth) + "\" height=\"" + number(height) + "\" viewBox=\"0 0 " +
+                      number(kWidth) + " " + number(height) +
+                      "\" font-family=\"sans-serif\">\n"
+                      "<title>cpugauge history</title>\n"
+                      "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+    double top = 0;
+    for (const Measurement measurement : timed) {
+        std::vector<const StoredRun *> own;
+        for (const StoredRun &run : runs)
+            if (run.measurement == KeyOf(measurement))
+                own.push_back(&run);
+        svg += panel(own, runs, measurement, top);
+        top += kPanelHeight;
+    }
+    return svg + "</svg>\n";
+}
+
+} // namespace cpugauge

@@ -1,0 +1,278 @@
+#include "history/HistoryStore.h"
+
+#include "base/Exception.h"
+#include "history/SqliteDatabase.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <system_error>
+#include <unistd.h>
+
+namespace cpugauge {
+
+namespace {
+
+// The first schema; later versions change it only through the steps in migrate().
+constexpr const char *kSchema1 = R"(
+CREATE TABLE runs (
+    id INTEGER PRIMARY KEY,
+    time_ms INTEGER NOT NULL,
+    measurement TEXT NOT NULL,
+    value REAL NOT NULL,
+    text TEXT NOT NULL,
+    elapsed_ms REAL NOT NULL,
+    samples TEXT NOT NULL,
+    doubts TEXT NOT NULL,
+    conditions TEXT NOT NULL,
+    version TEXT NOT NULL,
+    cpu_vendor TEXT NOT NULL,
+    cpu_family TEXT NOT NULL,
+    cpu_model TEXT NOT NULL,
+    cpu_stepping TEXT NOT NULL,
+    microcode TEXT NOT NULL,
+    kernel TEXT NOT NULL,
+    hypervisor TEXT NOT NULL,
+    governor TEXT NOT NULL,
+    cpus_allowed TEXT NOT NULL
+);
+PRAGMA application_id = 1668314471;
+PRAGMA user_version = 1;
+)";
+
+// Each step takes the schema from the version before it to its own.
+constexpr const char *kMigrations[] = {
+    // 2: a measurement's runs are read in time order without scanning every run.
+    "CREATE INDEX runs_by_measurement ON runs (measurement, time_ms);"
+    "PRAGMA user_version = 2;",
+};
+static_assert(std::size(kMigrations) + 1 == HistoryStore::kSchemaVersion);
+
+constexpr const char *kColumns =
+    "time_ms, measurement, value, text, elapsed_ms, samples, doubts, version, cpu_vendor, "
+    "cpu_family, cpu_model, cpu_stepping, microcode, kernel, hypervisor, governor, cpus_allowed";
+
+// Samples as C-locale text, whatever locale the program runs in.
+std::string samplesText(const std::vector<double> &samples)
+{
+    std::string text;
+    char buffer[32];
+    for (const double sample : samples) {
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, sample).ptr;
+        text.append(text.empty() ? "" : " ").append(buffer, end);
+    }
+    return text;
+}
+
+std::vector<double> samplesFrom(const std::string &text)
+{
+    std::vector<double> samples;
+    const char *at = text.data();
+    const char *const end = at + text.size();
+    while (at < end) {
+        double value = 0;
+        const auto [next, error] = std::from_chars(at, end, value);
+        if (error != std::errc())
+            break;
+        samples.push_back(value);
+        at = next + (next < end ? 1 : 0);
+    }
+    return samples;
+}
+
+std::string joined(const std::vector<std::string> &lines)
+{
+    std::string text;
+    for (const auto &line : lines)
+        text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
+std::vector<std::string> split(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto end = std::min(text.find('\n', start), text.size());
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// A file that is ours but from a later version, or not ours at all, is refused before anything
+// is written to it.
+int checkedVersion(SqliteDatabase &db, const std::filesystem::path &file)
+{
+    const auto version = db.IntegerOf("PRAGMA user_version");
+    const auto application = db.IntegerOf("PRAGMA application_id");
+    const auto tables = db.IntegerOf("SELECT count(*) FROM sqlite_schema");
+    if (application != HistoryStore::kApplicationId && (application != 0 || tables != 0))
+        throw Exception(file.string() + " is an SQLite database of another program; it was "
+                                        "left as it is");
+    if (version > HistoryStore::kSchemaVersion)
+        throw Exception(file.string() + " was written by a later version of cpugauge (schema " +
+                        std::to_string(version) + ", this one knows up to " +
+                        std::to_string(HistoryStore::kSchemaVersion) + "); it was left as it is");
+    return static_cast<int>(version);
+}
+
+void migrate(SqliteDatabase &db, const std::filesystem::path &file)
+{
+    int version = checkedVersion(db, file);
+    if (version == 0) {
+        db.Exec(kSchema1);
+        version = 1;
+    }
+    for (; version < HistoryStore::kSchemaVersion; ++version)
+        db.Exec(kMigrations[version - 1]);
+}
+
+// What an SQLite failure means for the user.
+Exception explained(const SqliteError &error, const std::filesystem::path &file)
+{
+    const std::string name = file.string();
+    const std::string left = "; the history was left as it was";
+    const std::string system =
+        error.systemErrno ? std::string(" (") + std::strerror(error.systemErrno) + ")" : "";
+    switch (error.code & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return Exception(name + " is not a history cpugauge can read (" + error.what() +
+                         "); it was left as it is: move it away to start a new history");
+    case SQLITE_FULL:
+        return Exception("the disk holding " + name + " is full" + left);
+    case SQLITE_READONLY:
+        return Exception(name + " cannot be written" + system + left);
+    case SQLITE_CANTOPEN:
+        return Exception(name + " cannot be opened" + system + left);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Exception(name + " stayed locked by another program" + left);
+    case SQLITE_IOERR:
+        if (error.systemErrno == ENOSPC)
+            return Exception("the disk holding " + name + " is full" + left);
+        return Exception(name + " could not be written or read" + system + left);
+    default:
+        return Exception(name + ": " + error.what() + left);
+    }
+}
+
+} // namespace
+
+HistoryStore::HistoryStore(std::filesystem::path file, int busyTimeoutMs)
+    : file_(std::move(file)), busyTimeoutMs_(busyTimeoutMs)
+{}
+
+void HistoryStore::Save(const std::vector<StoredRun> &runs) const
+{
+    std::error_code folderError;
+    std::filesystem::create_directories(file_.parent_path(), folderError);
+    if (folderError)
+        throw Exception("the folder " + file_.parent_path().string() + " cannot be made (" +
+                        folderError.message() + "); no history was kept");
+    try {
+        SqliteDatabase db(file_, SqliteDatabase::Mode::ReadWriteCreate, busyTimeoutMs_);
+        // Before the journal mode is set, which writes to the file.
+        checkedVersion(db, file_);
+        // WAL lets readers go on while a run is saved; NORMAL keeps every committed run through
+        // a crash of the program (only a crash of the system may lose the last one).
+        db.Exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+        db.Exec("BEGIN IMMEDIATE");
+        try {
+            migrate(db, file_);
+            SqliteDatabase::Statement insert(
+                db, (std::string("INSERT INTO runs (") + kColumns +
+                     ", conditions) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
+                     "?13, ?14, ?15, ?16, ?17, ?18)")
+                        .c_str());
+            for (const StoredRun &run : runs) {
+                const Fingerprint &f = run.fingerprint;
+                insert.Bind(1, run.timeMs);
+                insert.Bind(2, run.measurement);
+                insert.Bind(3, run.value);
+                insert.Bind(4, run.text);
+                insert.Bind(5, run.elapsedMs);
+                insert.Bind(6, samplesText(run.samples));
+                insert.Bind(7, joined(run.doubts));
+                insert.Bind(8, run.version);
+                int column = 9;
+                for (const std::string *field :
+                     {&f.cpuVendor, &f.cpuFamily, &f.cpuModel, &f.cpuStepping, &f.microcode,
+                      &f.kernel, &f.hypervisor, &f.governor, &f.cpusAllowed})
+                    insert.Bind(column++, *field);
+                insert.Bind(18, run.conditionsJson);
+                insert.Step();
+                insert.Reset();
+            }
+            db.Exec("COMMIT");
+        } catch (...) {
+            // Nothing of a half-made save stays; a failed rollback is undone by SQLite itself.
+            try {
+                db.Exec("ROLLBACK");
+            } catch (const SqliteError &) {
+            }
+            throw;
+        }
+    } catch (const SqliteError &error) {
+        throw explained(error, file_);
+    }
+}
+
+std::vector<StoredRun> HistoryStore::Runs() const
+{
+    std::error_code missing;
+    if (!std::filesystem::exists(file_, missing))
+        return {};
+    try {
+        try {
+            return read(false);
+        } catch (const SqliteError &error) {
+            // A folder no one may write to (a read-only mount): nothing can change the file.
+            if ((error.code & 0xff) != SQLITE_CANTOPEN ||
+                access(file_.parent_path().c_str(), W_OK) == 0)
+                throw;
+            return read(true);
+        }
+    } catch (const SqliteError &error) {
+        throw explained(error, file_);
+    }
+}
+
+std::vector<StoredRun> HistoryStore::read(bool immutable) const
+{
+    std::vector<StoredRun> runs;
+    SqliteDatabase db(file_,
+                      immutable ? SqliteDatabase::Mode::Immutable : SqliteDatabase::Mode::ReadOnly,
+                      busyTimeoutMs_);
+    db.Exec("BEGIN");
+    if (checkedVersion(db, file_) == 0)
+        return runs;
+    runs.reserve(static_cast<std::size_t>(db.IntegerOf("SELECT count(*) FROM runs")));
+    SqliteDatabase::Statement select(
+        db, (std::string("SELECT id, ") + kColumns + " FROM runs ORDER BY time_ms, id").c_str());
+    while (select.Step()) {
+        StoredRun run;
+        run.id = select.Integer(0);
+        run.timeMs = select.Integer(1);
+        run.measurement = select.Text(2);
+        run.value = select.Real(3);
+        run.text = select.Text(4);
+        run.elapsedMs = select.Real(5);
+        run.samples = samplesFrom(select.Text(6));
+        run.doubts = split(select.Text(7));
+        run.version = select.Text(8);
+        Fingerprint &f = run.fingerprint;
+        int column = 9;
+        for (std::string *field :
+             {&f.cpuVendor, &f.cpuFamily, &f.cpuModel, &f.cpuStepping, &f.microcode, &f.kernel,
+              &f.hypervisor, &f.governor, &f.cpusAllowed})
+            *field = select.Text(column++);
+        runs.push_back(std::move(run));
+    }
+    return runs;
+}
+
+} // namespace cpugauge

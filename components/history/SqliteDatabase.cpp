@@ -1,0 +1,140 @@
+#include "history/SqliteDatabase.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cstdio>
+
+namespace cpugauge {
+
+namespace {
+// The path as a URI: every byte that could end it or be read as a parameter, escaped.
+std::string uriOf(const std::filesystem::path &file)
+{
+    std::string uri = "file:";
+    for (const unsigned char c : file.string()) {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_') {
+            uri += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            uri += escaped;
+        }
+    }
+    return uri + "?immutable=1";
+}
+} // namespace
+
+SqliteDatabase::SqliteDatabase(const std::filesystem::path &file, Mode mode, int busyTimeoutMs)
+{
+    int flags = SQLITE_OPEN_READONLY;
+    std::string name = file.string();
+    if (mode == Mode::ReadWriteCreate)
+        flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    if (mode == Mode::Immutable) {
+        flags |= SQLITE_OPEN_URI;
+        name = uriOf(file);
+    }
+    const int code = sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (code != SQLITE_OK) {
+        const SqliteError error(db_ ? sqlite3_extended_errcode(db_) : code,
+                                db_ ? sqlite3_system_errno(db_) : 0,
+                                db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
+        sqlite3_close(db_);
+        throw error;
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    // Closing need not fold the WAL back into the file each time: the next writer past 1,000
+    // pages does it, so keeping a run costs no file sync of its own.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_busy_timeout(db_, busyTimeoutMs);
+}
+
+SqliteDatabase::~SqliteDatabase()
+{
+    sqlite3_close(db_);
+}
+
+void SqliteDatabase::fail(int code) const
+{
+    throw SqliteError(code, sqlite3_system_errno(db_), sqlite3_errmsg(db_));
+}
+
+void SqliteDatabase::Exec(const char *sql)
+{
+    if (const int code = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); code != SQLITE_OK)
+        fail(sqlite3_extended_errcode(db_));
+}
+
+std::int64_t SqliteDatabase::IntegerOf(const char *sql)
+{
+    Statement statement(*this, sql);
+    return statement.Step() ? statement.Integer(0) : 0;
+}
+
+SqliteDatabase::Statement::Statement(SqliteDatabase &database, const char *sql)
+    : database_(database)
+{
+    if (sqlite3_prepare_v2(database_.db_, sql, -1, &statement_, nullptr) != SQLITE_OK)
+        database_.fail(sqlite3_extended_errcode(database_.db_));
+}
+
+SqliteDatabase::Statement::~Statement()
+{
+    sqlite3_finalize(statement_);
+}
+
+void SqliteDatabase::Statement::Bind(int index, std::int64_t value)
+{
+    if (sqlite3_bind_int64(statement_, index, value) != SQLITE_OK)
+        database_.fail(sqlite3_extended_errcode(database_.db_));
+}
+
+void SqliteDatabase::Statement::Bind(int index, double value)
+{
+    if (sqlite3_bind_double(statement_, index, value) != SQLITE_OK)
+        database_.fail(sqlite3_extended_errcode(database_.db_));
+}
+
+void SqliteDatabase::Statement::Bind(int index, std::string_view value)
+{
+    if (sqlite3_bind_text64(statement_, index, value.data(), value.size(), SQLITE_TRANSIENT,
+                            SQLITE_UTF8) != SQLITE_OK)
+        database_.fail(sqlite3_extended_errcode(database_.db_));
+}
+
+bool SqliteDatabase::Statement::Step()
+{
+    const int code = sqlite3_step(statement_);
+    if (code == SQLITE_ROW)
+        return true;
+    if (code == SQLITE_DONE)
+        return false;
+    database_.fail(sqlite3_extended_errcode(database_.db_));
+}
+
+void SqliteDatabase::Statement::Reset()
+{
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+}
+
+std::int64_t SqliteDatabase::Statement::Integer(int column) const
+{
+    return sqlite3_column_int64(statement_, column);
+}
+
+double SqliteDatabase::Statement::Real(int column) const
+{
+    return sqlite3_column_double(statement_, column);
+}
+
+std::string SqliteDatabase::Statement::Text(int column) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement_, column));
+    return text ? std::string(text,
+                              static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)))
+                : std::string();
+}
+
+} // namespace cpugauge

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace cpugauge {
+
+// A connection to one SQLite file, closed with the object. Every failure throws SqliteError;
+// values reach SQL only as bound parameters.
+class SqliteDatabase {
+public:
+    // Immutable: read-only on a folder no one can write to, where SQLite can make no
+    // shared-memory file beside a WAL database.
+    enum class Mode { ReadOnly, Immutable, ReadWriteCreate };
+    SqliteDatabase(const std::filesystem::path &file, Mode mode, int busyTimeoutMs);
+    ~SqliteDatabase();
+    SqliteDatabase(const SqliteDatabase &) = delete;
+    SqliteDatabase &operator=(const SqliteDatabase &) = delete;
+
+    void Exec(const char *sql);
+    std::int64_t IntegerOf(const char *sql); // the first column of the first row
+
+    // One prepared statement: bind from 1, step, read columns from 0.
+    class Statement {
+    public:
+        Statement(SqliteDatabase &database, const char *sql);
+        ~Statement();
+        Statement(const Statement &) = delete;
+        Statement &operator=(const Statement &) = delete;
+
+        void Bind(int index, std::int64_t value);
+        void Bind(int index, double value);
+        void Bind(int index, std::string_view value);
+        bool Step();  // true while there is a row
+        void Reset(); // for the next row to bind
+        std::int64_t Integer(int column) const;
+        double Real(int column) const;
+        std::string Text(int column) const;
+
+    private:
+        SqliteDatabase &database_;
+        sqlite3_stmt *statement_ = nullptr;
+    };
+
+private:
+    [[noreturn]] void fail(int code) const;
+
+    sqlite3 *db_ = nullptr;
+};
+
+// What SQLite said, with its extended result code and the system's error number.
+struct SqliteError : std::runtime_error {
+    SqliteError(int code, int systemErrno, const std::string &message)
+        : std::runtime_error(message), code(code), systemErrno(systemErrno)
+    {}
+    int code;
+    int systemErrno;
+};
+
+} // namespace cpugauge

@@ -1,0 +1,27 @@
+#include "history/StoredRun.h"
+
+#include "conditions/ConditionsJson.h"
+
+#include <chrono>
+
+namespace cpugauge {
+
+StoredRun StoredRunOf(const MeasurementResult &result, const std::string &version)
+{
+    StoredRun run;
+    run.timeMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::system_clock::now().time_since_epoch())
+                     .count();
+    run.measurement = KeyOf(result.measurement);
+    run.value = result.value;
+    run.text = result.text;
+    run.elapsedMs = result.elapsedMs;
+    run.samples = result.samples;
+    run.doubts = result.conditions.Doubts();
+    run.conditionsJson = JsonOf(result.conditions).dump();
+    run.version = version;
+    run.fingerprint = ReadFingerprint(result.conditions);
+    return run;
+}
+
+} // namespace cpugauge

@@ -1,0 +1,143 @@
+#include "CliProcessFixture.h"
+#include "history/HistoryStore.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace cpugauge::test {
+namespace {
+
+// The program with a history of its own in the test's folder.
+class CliHistoryTest : public CliProcessTest {
+protected:
+    void SetUp() override
+    {
+        CliProcessTest::SetUp();
+        setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
+        setenv("TZ", "UTC", 1); // the listing's times are local
+    }
+    void TearDown() override
+    {
+        unsetenv("XDG_STATE_HOME");
+        unsetenv("TZ");
+    }
+
+    // Runs made up for the history: five clean runs, then one at `factor` times their speed.
+    void seed(double factor, const std::string &latestKernel)
+    {
+        std::vector<StoredRun> runs;
+        for (int i = 0; i < 6; ++i) {
+            StoredRun run;
+            run.timeMs = 1'700'000'000'000 + i * 60'000;
+            run.measurement = "whetstone";
+            for (int s = 0; s < 5; ++s)
+                run.samples.push_back((i == 5 ? factor : 1) * (6e6 + s * 10'000));
+            run.value = run.samples[2];
+            run.fingerprint.kernel = i == 5 ? latestKernel : "6.1.0-17-amd64";
+            runs.push_back(run);
+        }
+        runs[1].doubts = {"it had the processor for only 51 % of its run time"};
+        runs.insert(runs.begin() + 1, runs[0]); // five clean ones still
+        store_.Save(runs);
+    }
+
+    std::string fileBytes() const
+    {
+        std::ifstream in(store_.File(), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    const HistoryStore store_{dir_ / "state" / "cpugauge" / "history.sqlite3"};
+};
+
+TEST_F(CliHistoryTest, KeepsEachRunUnlessToldNotTo)
+{
+    ASSERT_EQ(run("whetstone"), 0) << err_;
+    EXPECT_EQ(err_, "");
+    ASSERT_EQ(store_.Runs().size(), 1u);
+    EXPECT_EQ(store_.Runs()[0].measurement, "whetstone");
+    ASSERT_EQ(run("--no-save whetstone --repeat 2"), 0) << err_;
+    ASSERT_EQ(store_.Runs().size(), 1u);
+    ASSERT_EQ(run("cpu whetstone --repeat 3"), 0) << err_;
+    const auto runs = store_.Runs();
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[2].samples.size(), 3u);
+    EXPECT_FALSE(runs[2].fingerprint.kernel.empty());
+}
+
+// The measurement is shown, the reason goes to standard error, the file stays as it was.
+TEST_F(CliHistoryTest, AHistoryItCannotReadIsLeftAloneAndTheFigureStillShown)
+{
+    std::filesystem::create_directories(store_.File().parent_path());
+    std::ofstream(store_.File()) << "my own notes\n";
+    ASSERT_EQ(run("whetstone"), 0);
+    EXPECT_NE(out_.find("Whetstones Index: "), std::string::npos) << out_;
+    EXPECT_NE(err_.find("cpugauge-cli: history not saved: " + store_.File().string() +
+                        " is not a history cpugauge can read"),
+              std::string::npos)
+        << err_;
+    EXPECT_EQ(fileBytes(), "my own notes\n");
+    EXPECT_EQ(run("history"), 1);
+    EXPECT_NE(err_.find("cpugauge-cli: history not read: "), std::string::npos) << err_;
+}
+
+TEST_F(CliHistoryTest, ListsTheRunsOldestFirstAndMarksTheDoubtfulOnes)
+{
+    seed(1, "6.1.0-17-amd64");
+    ASSERT_EQ(run("history"), 0) << err_;
+    EXPECT_NE(
+        out_.find(
+            "22:14:20  whetstone  6,020,000.00  doubtful: it had the processor for only 51 %"),
+        std::string::npos)
+        << out_;
+    ASSERT_EQ(run("history --json"), 0) << err_;
+    const auto json = nlohmann::json::parse(out_);
+    ASSERT_EQ(json["runs"].size(), 7u);
+    EXPECT_EQ(json["runs"][2]["doubtful"], true);
+    EXPECT_EQ(json["runs"][0]["time"], "2023-11-14T22:13:20Z");
+    EXPECT_EQ(json["runs"][6]["samples"].size(), 5u);
+}
+
+TEST_F(CliHistoryTest, ComparesAndFailsWhenSlowerThanAllowed)
+{
+    seed(0.9, "6.1.0-17-amd64");
+    EXPECT_EQ(run("compare --fail-if-slower 5"), 3) << err_;
+    EXPECT_NE(out_.find("Whetstones Index: slower by 10.0 % (Mann-Whitney U over the samples: "),
+              std::string::npos)
+        << out_;
+    EXPECT_NE(out_.find("CPU Speed ( NOT Mhz !): not comparable: no run is stored"),
+              std::string::npos)
+        << out_;
+    EXPECT_EQ(run("compare --fail-if-slower 15"), 0);
+    ASSERT_EQ(run("compare --json whetstone"), 0);
+    const auto json = nlohmann::json::parse(out_);
+    EXPECT_EQ(json["whetstone"]["verdict"], "slower");
+    EXPECT_NEAR(json["whetstone"]["change_percent"].get<double>(), -10, 1e-9);
+    EXPECT_EQ(json["whetstone"]["earlier_runs"], 5);
+    EXPECT_LT(json["whetstone"]["p_value"].get<double>(), 0.05);
+}
+
+TEST_F(CliHistoryTest, SaysWhyRunsAreNotComparable)
+{
+    seed(0.5, "6.1.0-18-amd64");
+    EXPECT_EQ(run("compare --fail-if-slower 5 whetstone"), 0);
+    EXPECT_EQ(out_, "Whetstones Index: not comparable: the kernel changed (6.1.0-17-amd64 to "
+                    "6.1.0-18-amd64)\n");
+}
+
+TEST_F(CliHistoryTest, RefusesOptionsThatDoNotGoTogether)
+{
+    for (const char *arguments :
+         {"--plot x.svg", "compare --plot x.svg", "history --repeat 3", "--fail-if-slower 5",
+          "compare --fail-if-slower x", "compare --fail-if-slower 101", "history --no-save"}) {
+        EXPECT_EQ(run(arguments), 2) << arguments;
+        EXPECT_NE(err_.find("Try 'cpugauge-cli --help'."), std::string::npos) << arguments;
+    }
+    EXPECT_FALSE(std::filesystem::exists(store_.File()));
+}
+
+} // namespace
+} // namespace cpugauge::test

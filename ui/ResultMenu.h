@@ -1,0 +1,48 @@
+#pragma once
+
+#include "measure/Measurement.h"
+
+#include <QObject>
+
+#include <filesystem>
+
+class QAbstractButton;
+class QAction;
+class QLabel;
+class QMenu;
+
+namespace cpugauge {
+
+class HistoryDialog;
+
+// A result label's context menu: "Copy" its figure, and "History…" of its measurement. The
+// menu is made when first asked for, so the form is as it was until then. From the keyboard, the
+// menu key or Shift+F10 on the label's button opens it too.
+class ResultMenu : public QObject {
+    Q_OBJECT
+public:
+    ResultMenu(QLabel *label, QAbstractButton *button, Measurement measurement,
+               std::filesystem::path historyFile);
+
+    // Made on first use; owned by the label. Others may add their actions to it.
+    QMenu *Menu();
+    // The dialog "History…" opened last, while it is open.
+    HistoryDialog *Dialog() const { return dialog_; }
+
+    void Copy() const;
+    void ShowHistory();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void popup(const QPoint &globalPosition);
+
+    QLabel *label_;
+    Measurement measurement_;
+    std::filesystem::path historyFile_;
+    QMenu *menu_ = nullptr;
+    HistoryDialog *dialog_ = nullptr;
+};
+
+} // namespace cpugauge
