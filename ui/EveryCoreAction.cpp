@@ -18,8 +18,8 @@ EveryCoreAction::EveryCoreAction(QWidget *dialogParent, std::filesystem::path wo
 EveryCoreAction *EveryCoreAction::AddTo(QLabel *label, QWidget *dialogParent)
 {
     auto *action = new EveryCoreAction(dialogParent);
+    // The label's menu (ResultMenu) shows it after its own entries.
     label->addAction(action);
-    label->setContextMenuPolicy(Qt::ActionsContextMenu);
     return action;
 }
 

@@ -15,7 +15,7 @@ class EveryCoreAction : public QAction {
 public:
     explicit EveryCoreAction(QWidget *dialogParent, std::filesystem::path workerProgram = {});
 
-    // Puts the action on label's context menu.
+    // Puts the action on label's context menu, made by its ResultMenu.
     static EveryCoreAction *AddTo(QLabel *label, QWidget *dialogParent);
 
 private:

@@ -30,6 +30,11 @@ QMenu *ResultMenu::Menu()
         QAction *history = menu_->addAction(
             tr("History…"), this, [this] { TApplication::Guard([this] { ShowHistory(); }); });
         history->setEnabled(!historyFile_.empty());
+        // What else the label offers (QWidget::addAction) follows.
+        if (!label_->actions().isEmpty()) {
+            menu_->addSeparator();
+            menu_->addActions(label_->actions());
+        }
     }
     return menu_;
 }

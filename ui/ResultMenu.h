@@ -15,7 +15,8 @@ namespace cpugauge {
 
 class HistoryDialog;
 
-// A result label's context menu: "Copy" its figure, and "History…" of its measurement. The
+// A result label's context menu: "Copy" its figure, "History…" of its measurement, and after
+// them the actions added to the label itself. The
 // menu is made when first asked for, so the form is as it was until then. From the keyboard, the
 // menu key or Shift+F10 on the label's button opens it too.
 class ResultMenu : public QObject {
@@ -24,7 +25,7 @@ public:
     ResultMenu(QLabel *label, QAbstractButton *button, Measurement measurement,
                std::filesystem::path historyFile);
 
-    // Made on first use; owned by the label. Others may add their actions to it.
+    // Made on first use; owned by the label.
     QMenu *Menu();
     // The dialog "History…" opened last, while it is open.
     HistoryDialog *Dialog() const { return dialog_; }

@@ -1,6 +1,7 @@
 #include "CoresDialog.h"
 #include "CoresChart.h"
 #include "EveryCoreAction.h"
+#include "ResultMenu.h"
 #include "TestMain.h"
 #include "Unit1.h"
 
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -137,10 +139,15 @@ void CoresDialogTest::theWhetstoneLabelAloneOffersIt()
         QCOMPARE(label->actions().size(), whetstone ? 1 : 0);
         if (!whetstone)
             continue;
-        QCOMPARE(label->contextMenuPolicy(), Qt::ActionsContextMenu);
         auto *action = qobject_cast<EveryCoreAction *>(label->actions().front());
         QVERIFY(action);
         QCOMPARE(action->text(), QStringLiteral("Every core…"));
+        // It comes after the result's own entries, in the menu the label opens.
+        const QList<QAction *> entries = label->findChild<ResultMenu *>()->Menu()->actions();
+        QCOMPARE(entries.size(), 4);
+        QCOMPARE(entries[0]->text(), QStringLiteral("Copy"));
+        QVERIFY(entries[2]->isSeparator());
+        QCOMPARE(entries[3], action);
         // Nothing opens before the menu is used.
         QVERIFY(form->findChildren<CoresDialog *>().isEmpty());
     }

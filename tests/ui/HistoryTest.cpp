@@ -80,7 +80,6 @@ void HistoryTest::formUnchangedUntilTheMenuIsUsed()
     Q_EMIT label->customContextMenuRequested(QPoint(2, 2));
     QMenu *menu = Menu("Label3")->Menu();
     QTRY_VERIFY(menu->isVisible());
-    QCOMPARE(menu->actions().size(), 2);
     QCOMPARE(menu->actions()[0]->text(), QStringLiteral("Copy"));
     QCOMPARE(menu->actions()[1]->text(), QStringLiteral("History…"));
     menu->close();
