@@ -28,6 +28,8 @@ if [[ ${1:-} == test ]]; then
         desktop-file-utils appstream dpkg-dev file lintian
         # reading back the cursor the X server shows
         libx11-dev libxfixes-dev
+        # the 64-bit ARM build, run under qemu-user
+        g++-aarch64-linux-gnu libc6-dev-arm64-cross
         # the Windows builds, and Wine to test the 64-bit one
         g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64
     )
