@@ -23,4 +23,9 @@ std::string TCPU32::GenerationText(int generation)
     }
 }
 
+std::string TCPU32::MachineText(const std::string &machine)
+{
+    return machine.empty() ? "unknown processor" : machine;
+}
+
 } // namespace cpugauge

@@ -26,6 +26,8 @@ public:
     static std::string Text(int generation);
     // The x86 names of a generation.
     static std::string GenerationText(int generation);
+    // A processor neither x86 nor ARM: the kernel's name for the machine (uname's), as it is.
+    static std::string MachineText(const std::string &machine);
 };
 
 } // namespace cpugauge

@@ -17,9 +17,7 @@ int TCPU32::Generation() const
 std::string TCPU32::Text(int)
 {
     utsname name{};
-    if (uname(&name) == 0 && name.machine[0] != '\0')
-        return name.machine;
-    return "unknown processor";
+    return MachineText(uname(&name) == 0 ? name.machine : "");
 }
 
 } // namespace cpugauge

@@ -50,6 +50,13 @@ TEST_P(CPU32ProbeTest, NamesTheGeneration)
     EXPECT_EQ(TCPU32::GenerationText(GenerationFrom(GetParam().probe)), GetParam().text);
 }
 
+// Other processors have no generation to name: the machine, never an x86 name for generation 0.
+TEST(CPU32, OtherProcessorsAreNamedByTheMachine)
+{
+    EXPECT_EQ(TCPU32::MachineText("riscv64"), "riscv64");
+    EXPECT_EQ(TCPU32::MachineText(""), "unknown processor");
+}
+
 TEST(CPU32, OtherGenerationsUseTheirLowEightBits)
 {
     EXPECT_EQ(TCPU32::GenerationText(0x10F), "P15");
