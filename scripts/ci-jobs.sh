@@ -2,8 +2,9 @@
 # shellcheck disable=SC2317 # the job_ functions are called by name
 # The builds that prove more than the native one: a 32-bit build (m32), an AddressSanitizer and
 # UndefinedBehaviorSanitizer build (asan), a memory check of the console companion (valgrind),
-# other processor models under QEMU (emulation) and the Windows builds, tested under Wine
-# (windows). Needs build/ from scripts/build.sh, except the windows job.
+# other processor models under QEMU (emulation), the Windows builds, tested under Wine (windows),
+# and a 64-bit ARM build, tested under QEMU (arm64). Needs build/ from scripts/build.sh, except
+# the windows and arm64 jobs.
 #   scripts/ci-jobs.sh            all jobs, two lanes side by side
 #   scripts/ci-jobs.sh m32 asan   just those, one after the other
 # Prints "job NAME: N s, passed|failed" for each, naming the step a job failed in where it has
@@ -39,6 +40,14 @@ job_valgrind() {
     # Keeping the runs is checked too, in a history of the build's own.
     XDG_STATE_HOME="$PWD/build/valgrind-state" valgrind --error-exitcode=1 --leak-check=full --show-leak-kinds=definite,indirect \
         --errors-for-leak-kinds=definite,indirect build/bin/cpugauge-cli
+}
+
+# The core, CPU.dll and cpugauge-cli for 64-bit ARM: every unit test under qemu-aarch64, then the
+# console companion on ARM models of several architecture versions, their reports in the log.
+job_arm64() {
+    build_gtest "$root/build-gtest-arm64" "$root/cmake/aarch64-linux-gnu.cmake" &&
+        cmake --preset arm64 && cmake --build --preset arm64 &&
+        ctest --preset arm64 -LE emulation && ctest --preset arm64 -L emulation --verbose
 }
 
 job_emulation() {
@@ -151,7 +160,7 @@ if ((${#jobs[@]})); then
         run "$name"
     done
 else
-    jobs=(valgrind asan m32 emulation windows)
+    jobs=(valgrind asan arm64 m32 emulation windows)
     # Two lanes for two cores; emulation needs the 32-bit build. The sanitizer build is the
     # larger one (it has the window too), so it compiles two at a time, the 32-bit and Windows
     # ones one.
@@ -159,6 +168,7 @@ else
         export CMAKE_BUILD_PARALLEL_LEVEL=2
         run valgrind
         run asan
+        run arm64
     ) &
     lane=$!
     CMAKE_BUILD_PARALLEL_LEVEL=1 run m32 && run emulation

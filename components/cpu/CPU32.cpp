@@ -1,23 +1,12 @@
 #include "cpu/CPU32.h"
 
-#include "base/Exception.h"
 #include "base/Format.h"
-#include "cpu/DetectCPU.h"
 
 namespace cpugauge {
 
 std::string TCPU32::GetCPU() const
 {
-    return GenerationText(Generation());
-}
-
-int TCPU32::Generation() const
-{
-#if CPUGAUGE_HAS_CPU_PROBE
-    return DetectCPU();
-#else
-    throw Exception("The CPU type can only be read on x86 processors");
-#endif
+    return Text(Generation());
 }
 
 std::string TCPU32::GenerationText(int generation)
@@ -32,6 +21,11 @@ std::string TCPU32::GenerationText(int generation)
     default:
         return FormatInteger("P%2d", generation & 0xFF);
     }
+}
+
+std::string TCPU32::MachineText(const std::string &machine)
+{
+    return machine.empty() ? "unknown processor" : machine;
 }
 
 } // namespace cpugauge

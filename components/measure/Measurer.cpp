@@ -55,7 +55,7 @@ MeasurementResult Measurer::Run(Measurement measurement, const FormatSettings &s
     result.value = result.summary.median;
     switch (measurement) {
     case Measurement::Cpu:
-        result.text = TCPU32::GenerationText(static_cast<int>(result.value));
+        result.text = TCPU32::Text(static_cast<int>(result.value));
         break;
     case Measurement::Speed:
         result.text = SpeedText(result.value, settings);

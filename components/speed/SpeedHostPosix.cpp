@@ -18,6 +18,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 #ifndef CPUGAUGE_HOST_EMULATOR
 #define CPUGAUGE_HOST_EMULATOR ""
@@ -85,10 +86,11 @@ bool mayLimitMemory()
 // with threads may only make plain system calls.
 struct Plan {
     char *const *argv;
-    int replyFd;  // becomes standard output
-    int errorFd;  // becomes standard error
-    int statusFd; // becomes kStatusFd in a namespace of its own
-    int execFd;   // where the child writes errno when exec fails
+    char *const *emulatedArgv; // the same under the build's emulator; null without one
+    int replyFd;               // becomes standard output
+    int errorFd;               // becomes standard error
+    int statusFd;              // becomes kStatusFd in a namespace of its own
+    int execFd;                // where the child writes errno when exec fails
     std::array<int, 3> parentEnds;
     pid_t parent;
     bool limitMemory;
@@ -151,6 +153,9 @@ struct Plan {
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::execve(plan.argv[0], plan.argv, environ);
+    // A program of another processor (the kernel cannot run it): under the build's emulator.
+    if (errno == ENOEXEC && plan.emulatedArgv)
+        ::execve(plan.emulatedArgv[0], plan.emulatedArgv, environ);
     failInChild(execFd);
 }
 
@@ -319,10 +324,14 @@ Result Run(const std::filesystem::path &host, const std::vector<TrustedFile> &pl
         !makePipe(statusRead, statusWrite) || !makePipe(execRead, execWrite))
         return Failed(std::string("could not be started: ") + std::strerror(errno));
 
-    // A build made to run under an emulator starts its host under the same one.
+    // A build made to run under an emulator (its command's words separated by blanks, such as
+    // "qemu-aarch64 -L /usr/aarch64-linux-gnu") starts its host under the same one where the
+    // kernel cannot run the host itself.
     std::vector<std::string> arguments;
-    if (const std::string emulator = CPUGAUGE_HOST_EMULATOR; !emulator.empty())
-        arguments.push_back(emulator);
+    std::istringstream emulator(CPUGAUGE_HOST_EMULATOR);
+    for (std::string word; emulator >> word;)
+        arguments.push_back(word);
+    const std::size_t emulatorWords = arguments.size();
     arguments.push_back(host.string());
     for (auto &argument : Arguments(plugins))
         arguments.push_back(std::move(argument));
@@ -331,10 +340,15 @@ Result Run(const std::filesystem::path &host, const std::vector<TrustedFile> &pl
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
-    const Plan plan{argv.data(),      replyWrite.Get(),
-                    errorWrite.Get(), statusWrite.Get(),
-                    execWrite.Get(),  {replyRead.Get(), errorRead.Get(), statusRead.Get()},
-                    ::getpid(),       mayLimitMemory()};
+    const Plan plan{argv.data() + emulatorWords,
+                    emulatorWords > 0 ? argv.data() : nullptr,
+                    replyWrite.Get(),
+                    errorWrite.Get(),
+                    statusWrite.Get(),
+                    execWrite.Get(),
+                    {replyRead.Get(), errorRead.Get(), statusRead.Get()},
+                    ::getpid(),
+                    mayLimitMemory()};
     bool ownNamespace = false;
     const pid_t pid = startHost(plan, ownNamespace);
     const int startError = errno;

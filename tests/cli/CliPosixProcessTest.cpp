@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <string_view>
 
 namespace fs = std::filesystem;
 using cpugauge::test::CliProcessTest;
@@ -82,8 +83,12 @@ protected:
 
 TEST_P(CliBrokenPluginTest, ReportsTheOtherMeasurements)
 {
-    placePlugin();
     const BrokenPlugin &plugin = GetParam();
+#if defined(__aarch64__)
+    if (std::string_view(plugin.name) == "DivideByZero")
+        GTEST_SKIP() << "AArch64's integer division by zero gives 0 and raises no signal";
+#endif
+    placePlugin();
     EXPECT_EQ(run(""), 1);
     EXPECT_TRUE(std::regex_match(cpugauge::test::WithoutNotes(out_),
                                  std::regex("CPU Type: [^\n]+\nWhetstones Index: [^\n]+\n")))

@@ -172,7 +172,7 @@ TEST_F(CliRunTest, JsonReportUsesTheCLocaleAndCarriesTheConditions)
     EXPECT_EQ(json["speed"]["text"], "Now = 2.50");
     const int generation = cpugauge::TCPU32().Generation();
     EXPECT_EQ(json["cpu"]["generation"], generation);
-    EXPECT_EQ(json["cpu"]["text"], cpugauge::TCPU32::GenerationText(generation));
+    EXPECT_EQ(json["cpu"]["text"], cpugauge::TCPU32::Text(generation));
     const auto &whetstone = json["whetstone"];
     EXPECT_GT(whetstone["kwips"].get<double>(), 0);
     EXPECT_TRUE(std::regex_match(whetstone["text"].get<std::string>(),

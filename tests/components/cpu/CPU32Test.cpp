@@ -5,6 +5,9 @@
 
 #include <fstream>
 #include <string>
+#if defined(__aarch64__)
+#include <sys/auxv.h>
+#endif
 
 using cpugauge::CpuProbe;
 using cpugauge::GenerationFrom;
@@ -45,6 +48,13 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, CPU32ProbeTest, testing::ValuesIn(kProbeCases
 TEST_P(CPU32ProbeTest, NamesTheGeneration)
 {
     EXPECT_EQ(TCPU32::GenerationText(GenerationFrom(GetParam().probe)), GetParam().text);
+}
+
+// Other processors have no generation to name: the machine, never an x86 name for generation 0.
+TEST(CPU32, OtherProcessorsAreNamedByTheMachine)
+{
+    EXPECT_EQ(TCPU32::MachineText("riscv64"), "riscv64");
+    EXPECT_EQ(TCPU32::MachineText(""), "unknown processor");
 }
 
 TEST(CPU32, OtherGenerationsUseTheirLowEightBits)
@@ -97,6 +107,22 @@ TEST(CPU32, AssigningTheTextChangesNothing)
     const std::string before = cpu.GetCPU();
     cpu.SetCPU("80286");
     EXPECT_EQ(cpu.GetCPU(), before);
+}
+
+#endif
+
+#if defined(__aarch64__)
+
+// The kernel hands every AArch64 program its HWCAP, and SVE2 or SME make it ARMv9; its cpuinfo
+// says 8 on every 64-bit processor, or is an emulator's host's.
+TEST(CPU32, AnAArch64ProgramReadsItsArchitectureVersion)
+{
+    constexpr unsigned long kSve2OrSme = (1ul << 1) | (1ul << 23);
+    TCPU32 cpu;
+    const int version = cpu.Generation();
+    EXPECT_EQ(version, (getauxval(AT_HWCAP2) & kSve2OrSme) ? 9 : 8);
+    EXPECT_EQ(cpu.GetCPU(), "ARMv" + std::to_string(version));
+    EXPECT_EQ(TCPU32::Text(version), cpu.GetCPU());
 }
 
 #endif
