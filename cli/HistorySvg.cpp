@@ -37,7 +37,7 @@ std::string escaped(const std::string &text)
 }
 
 // Numbers in SVG are C-locale, whatever the user's locale.
-std::string number(double value)
+std::string svgNumber(double value)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", value);
@@ -60,10 +60,10 @@ std::string dateText(std::int64_t timeMs)
 std::string panel(const std::vector<const StoredRun *> &runs, const std::vector<StoredRun> &all,
                   Measurement measurement, double top)
 {
-    std::string svg = "<g>\n<text x=\"" + number(kLeft) + "\" y=\"" + number(top + 20) +
+    std::string svg = "<g>\n<text x=\"" + svgNumber(kLeft) + "\" y=\"" + svgNumber(top + 20) +
                       "\" font-size=\"14\">" + escaped(CaptionOf(measurement)) + "</text>\n";
     if (runs.empty())
-        return svg + "<text x=\"" + number(kLeft) + "\" y=\"" + number(top + 60) +
+        return svg + "<text x=\"" + svgNumber(kLeft) + "\" y=\"" + svgNumber(top + 60) +
                "\" font-size=\"12\">no runs kept</text>\n</g>\n";
     const auto band = CleanBand(all, KeyOf(measurement), runs.back()->fingerprint);
     double low = runs.front()->value, high = low;
@@ -89,32 +89,33 @@ std::string panel(const std::vector<const StoredRun *> &runs, const std::vector<
     const auto y = [&](double value) {
         return plotBottom - (value - low) / (high - low) * (plotBottom - plotTop);
     };
-    svg += "<rect x=\"" + number(kLeft) + "\" y=\"" + number(plotTop) + "\" width=\"" +
-           number(kWidth - kLeft - kRight) + "\" height=\"" + number(plotBottom - plotTop) +
+    svg += "<rect x=\"" + svgNumber(kLeft) + "\" y=\"" + svgNumber(plotTop) + "\" width=\"" +
+           svgNumber(kWidth - kLeft - kRight) + "\" height=\"" + svgNumber(plotBottom - plotTop) +
            "\" fill=\"none\" stroke=\"#888\"/>\n";
     if (band) {
-        svg += "<rect class=\"band\" x=\"" + number(kLeft) + "\" y=\"" + number(y(band->upper)) +
-               "\" width=\"" + number(kWidth - kLeft - kRight) + "\" height=\"" +
-               number(y(band->lower) - y(band->upper)) +
+        svg += "<rect class=\"band\" x=\"" + svgNumber(kLeft) + "\" y=\"" +
+               svgNumber(y(band->upper)) + "\" width=\"" + svgNumber(kWidth - kLeft - kRight) +
+               "\" height=\"" + svgNumber(y(band->lower) - y(band->upper)) +
                "\" fill=\"#4a7ebb\" fill-opacity=\"0.2\"/>\n";
-        svg += "<line class=\"median\" x1=\"" + number(kLeft) + "\" x2=\"" +
-               number(kWidth - kRight) + "\" y1=\"" + number(y(band->median)) + "\" y2=\"" +
-               number(y(band->median)) + "\" stroke=\"#4a7ebb\" stroke-width=\"1.5\"/>\n";
+        svg += "<line class=\"median\" x1=\"" + svgNumber(kLeft) + "\" x2=\"" +
+               svgNumber(kWidth - kRight) + "\" y1=\"" + svgNumber(y(band->median)) + "\" y2=\"" +
+               svgNumber(y(band->median)) + "\" stroke=\"#4a7ebb\" stroke-width=\"1.5\"/>\n";
     }
     for (const StoredRun *run : runs)
         svg += "<circle class=\"" + std::string(run->Doubtful() ? "doubtful" : "clean") +
-               "\" cx=\"" + number(x(*run)) + "\" cy=\"" + number(y(run->value)) + "\" r=\"3.5\" " +
+               "\" cx=\"" + svgNumber(x(*run)) + "\" cy=\"" + svgNumber(y(run->value)) +
+               "\" r=\"3.5\" " +
                (run->Doubtful() ? "fill=\"none\" stroke=\"#c0392b\" stroke-width=\"1.5\""
                                 : "fill=\"#1f3f66\"") +
                "/>\n";
     // The speed index is kept in hundredths and read in whole points.
     const double shown = measurement == Measurement::Speed ? 100 : 1;
     for (const double value : {low + pad, high - pad})
-        svg += "<text x=\"" + number(kLeft - 6) + "\" y=\"" + number(y(value) + 4) +
-               "\" font-size=\"11\" text-anchor=\"end\">" + number(value / shown) + "</text>\n";
-    svg += "<text x=\"" + number(kLeft) + "\" y=\"" + number(plotBottom + 16) +
+        svg += "<text x=\"" + svgNumber(kLeft - 6) + "\" y=\"" + svgNumber(y(value) + 4) +
+               "\" font-size=\"11\" text-anchor=\"end\">" + svgNumber(value / shown) + "</text>\n";
+    svg += "<text x=\"" + svgNumber(kLeft) + "\" y=\"" + svgNumber(plotBottom + 16) +
            "\" font-size=\"11\">" + dateText(runs.front()->timeMs) + "</text>\n";
-    svg += "<text x=\"" + number(kWidth - kRight) + "\" y=\"" + number(plotBottom + 16) +
+    svg += "<text x=\"" + svgNumber(kWidth - kRight) + "\" y=\"" + svgNumber(plotBottom + 16) +
            "\" font-size=\"11\" text-anchor=\"end\">" + dateText(runs.back()->timeMs) + "</text>\n";
     return svg + "</g>\n";
 }
@@ -131,8 +132,8 @@ std::string HistorySvg(const std::vector<StoredRun> &runs,
         kPanelHeight * static_cast<double>(std::max<std::size_t>(timed.size(), 1));
     std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-                      number(kWidth) + "\" height=\"" + number(height) + "\" viewBox=\"0 0 " +
-                      number(kWidth) + " " + number(height) +
+                      svgNumber(kWidth) + "\" height=\"" + svgNumber(height) + "\" viewBox=\"0 0 " +
+                      svgNumber(kWidth) + " " + svgNumber(height) +
                       "\" font-family=\"sans-serif\">\n"
                       "<title>cpugauge history</title>\n"
                       "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";

@@ -258,7 +258,6 @@ std::map<std::string, double> seriesIn(const fs::path &file)
     return series;
 }
 
-} // namespace
 
 // The file holds what the report says, in the same units, for each measurement.
 TEST_F(CliRunTest, PrometheusFileHoldsTheReportedFigures)
@@ -315,3 +314,5 @@ TEST_F(CliRunTest, PrometheusWriteError)
     EXPECT_EQ(err_.str(), prefix + std::strerror(ENOENT) + "\n");
 #endif
 }
+
+} // namespace

@@ -41,7 +41,7 @@ struct ReasonCase {
     std::vector<std::string> reasons;
 };
 
-const ReasonCase kCases[] = {
+const ReasonCase kReasonCases[] = {
     {"EveryCoreDelivers", [](CoresResult &) {}, 1.0, {}},
     {"ShortWithoutCause",
      [](CoresResult &r) { r.rows[1].togetherSamples.assign(3, 40); },
@@ -108,7 +108,7 @@ const ReasonCase kCases[] = {
 };
 
 class ReasonCases : public testing::TestWithParam<ReasonCase> {};
-INSTANTIATE_TEST_SUITE_P(Table, ReasonCases, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Table, ReasonCases, testing::ValuesIn(kReasonCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_P(ReasonCases, NamesWhatTheConditionsShow)

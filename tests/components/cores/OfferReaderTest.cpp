@@ -40,7 +40,7 @@ struct OfferCase {
     std::optional<CoreType> typeOfLast; // of the last usable processor
 };
 
-const OfferCase kCases[] = {
+const OfferCase kOfferCases[] = {
     {"NothingExposed", {}, {}, {}, {}, {}, {}},
     {"OnlineWithoutAffinity",
      {{"sys/devices/system/cpu/online", "0-3\n"}},
@@ -184,7 +184,7 @@ class OfferReaderCases : public testing::TestWithParam<OfferCase> {
 protected:
     test::TempDir temp_{testing::UnitTest::GetInstance()->current_test_info()->name()};
 };
-INSTANTIATE_TEST_SUITE_P(Table, OfferReaderCases, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Table, OfferReaderCases, testing::ValuesIn(kOfferCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_P(OfferReaderCases, ReadsWhatIsExposedAndNothingElse)
