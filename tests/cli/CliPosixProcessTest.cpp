@@ -47,7 +47,8 @@ TEST_F(CliProcessTest, PrometheusFileFailingMidwayKeepsTheEarlierOne)
     // 512 bytes: room for the message on standard error, not for the whole file.
     runAs_ = "trap '' XFSZ; ulimit -f 1;";
     fs::copy_file(FIXTURE_GOOD, bin_ / "CPU.dll");
-    EXPECT_EQ(run("--prometheus " + file.string()), 1);
+    // The history is kept out: the limit would stop it too, with a message of its own.
+    EXPECT_EQ(run("--no-save --prometheus " + file.string()), 1);
     EXPECT_EQ(err_, "cpugauge-cli: write error: " + file.string() + ": File too large\n");
     EXPECT_NE(out_.find("Whetstones Index: "), std::string::npos) << out_;
     EXPECT_EQ(fs::last_write_time(file), earlier);
