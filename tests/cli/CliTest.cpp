@@ -258,7 +258,6 @@ std::map<std::string, double> seriesIn(const fs::path &file)
     return series;
 }
 
-
 // The file holds what the report says, in the same units, for each measurement.
 TEST_F(CliRunTest, PrometheusFileHoldsTheReportedFigures)
 {
