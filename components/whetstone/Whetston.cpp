@@ -92,6 +92,9 @@ void TWHETSTONE::RunBenchmark()
     }
 
     Store(EndTicks, tickSource_());
+    // The figure comes from the readings as stored: on x87 a reading still in its register holds
+    // more digits than the variable.
+    NextIteration();
     const double elapsedSeconds = (EndTicks - StartTicks) * 0.001;
     if (elapsedSeconds == 0)
         throw EZeroDivide("the run measured 0 ms: the clock did not advance, it read the same at "
