@@ -1,10 +1,15 @@
-# 64-bit ARM (aarch64) build on an x86-64 Debian host with g++-aarch64-linux-gnu; its programs run
-# under QEMU's user-mode emulator with the cross sysroot's C library.
+# 64-bit ARM (aarch64) build on an x86-64 Debian host; its programs run under QEMU's user-mode
+# emulator with the cross sysroot's C library.
 #   cmake --preset arm64
+# The compiler is clang, targeting aarch64 with Debian's cross libraries (libstdc++-12-dev-arm64-cross)
+# and linker (binutils-aarch64-linux-gnu): Debian's g++-aarch64-linux-gnu cannot be installed beside
+# g++-multilib, which the 32-bit build needs.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
-set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
+set(CMAKE_C_COMPILER clang)
+set(CMAKE_C_COMPILER_TARGET aarch64-linux-gnu)
+set(CMAKE_CXX_COMPILER clang++)
+set(CMAKE_CXX_COMPILER_TARGET aarch64-linux-gnu)
 set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -32,8 +32,9 @@ if [[ ${1:-} == test ]]; then
         libx11-dev libxfixes-dev
         # the fleet: node_exporter, the Prometheus server with promtool, and systemd-analyze
         prometheus prometheus-node-exporter curl systemd
-        # the 64-bit ARM build, run under qemu-user
-        g++-aarch64-linux-gnu libc6-dev-arm64-cross
+        # the 64-bit ARM build, run under qemu-user: clang with Debian's aarch64 libraries and
+        # linker (g++-aarch64-linux-gnu conflicts with g++-multilib)
+        clang binutils-aarch64-linux-gnu libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross
         # the Windows builds, and Wine to test the 64-bit one
         g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64
     )

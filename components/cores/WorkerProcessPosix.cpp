@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sstream>
 
 #ifndef CPUGAUGE_WORKER_EMULATOR
 #define CPUGAUGE_WORKER_EMULATOR ""
@@ -52,10 +53,12 @@ WorkerProcess::WorkerProcess(const std::filesystem::path &program,
         ::close(toWorker[1]);
         throw Exception("Cannot start a worker", std::strerror(error));
     }
-    // A build made to run under an emulator starts its workers under the same one.
+    // A build made to run under an emulator starts its workers under the same one (its command's
+    // words separated by blanks, such as "qemu-aarch64 -L /usr/aarch64-linux-gnu").
     std::vector<std::string> all;
-    if (const std::string emulator = CPUGAUGE_WORKER_EMULATOR; !emulator.empty())
-        all.push_back(emulator);
+    std::istringstream emulator(CPUGAUGE_WORKER_EMULATOR);
+    for (std::string word; emulator >> word;)
+        all.push_back(word);
     all.push_back(program.string());
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char *> argv;

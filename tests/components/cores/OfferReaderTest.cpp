@@ -209,7 +209,7 @@ TEST(OfferReader, AThousandAndTwentyFourProcessors)
 {
     test::TempDir temp("AThousandProcessors");
     fs::create_directories(temp.path() / "sys/devices/system/cpu");
-    std::ofstream(temp.path() / "sys/devices/system/cpu/online") << "0-1023\n";
+    std::ofstream(temp.path() / "sys/devices/system/cpu/online", std::ios::binary) << "0-1023\n";
     const MachineOffer offer = OfferReader(temp.path()).Read();
     ASSERT_EQ(offer.processors.size(), 1024u);
     EXPECT_EQ(offer.processors.back().cpu, 1023);
