@@ -137,12 +137,13 @@ std::optional<std::vector<int>> ParseCpuList(std::string_view text)
 
 KernelReader::KernelReader() : root_(KernelFilesRoot()) {}
 
-std::optional<std::string> KernelReader::read(const std::filesystem::path &relative) const
+std::optional<std::string> ReadKernelFile(const std::filesystem::path &root,
+                                          const std::filesystem::path &relative)
 {
-    if (root_.empty())
+    if (root.empty())
         return std::nullopt;
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(
-        std::fopen((root_ / relative).string().c_str(), "rb"), std::fclose);
+        std::fopen((root / relative).string().c_str(), "rb"), std::fclose);
     if (!file)
         return std::nullopt;
     std::string text;
@@ -153,6 +154,11 @@ std::optional<std::string> KernelReader::read(const std::filesystem::path &relat
     if (std::ferror(file.get()))
         return std::nullopt;
     return text;
+}
+
+std::optional<std::string> KernelReader::read(const std::filesystem::path &relative) const
+{
+    return ReadKernelFile(root_, relative);
 }
 
 std::optional<std::uint64_t> KernelReader::readNumber(const std::filesystem::path &relative) const

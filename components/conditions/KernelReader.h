@@ -46,6 +46,11 @@ std::optional<std::uint64_t> ParsePressureTotal(std::string_view text);
 // Parses a processor list such as "0-3,8".
 std::optional<std::vector<int>> ParseCpuList(std::string_view text);
 
+// The whole of the kernel's file relative below root; nullopt when root is empty or the file cannot
+// be read.
+std::optional<std::string> ReadKernelFile(const std::filesystem::path &root,
+                                          const std::filesystem::path &relative);
+
 // Reads what the Linux kernel tells about the processor, from files below root (the system's own
 // by default, a folder of copies in tests; an empty root reads nothing). A missing or malformed
 // source reads as nullopt.

@@ -154,20 +154,7 @@ OfferReader::OfferReader() : root_(KernelFilesRoot()) {}
 
 std::optional<std::string> OfferReader::read(const std::filesystem::path &relative) const
 {
-    if (root_.empty())
-        return std::nullopt;
-    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(
-        std::fopen((root_ / relative).string().c_str(), "rb"), std::fclose);
-    if (!file)
-        return std::nullopt;
-    std::string text;
-    char buffer[4096];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-        text.append(buffer, count);
-    if (std::ferror(file.get()))
-        return std::nullopt;
-    return text;
+    return ReadKernelFile(root_, relative);
 }
 
 std::optional<OfferReader::Group> OfferReader::groupOf(const std::string &controller) const

@@ -7,7 +7,7 @@ namespace cpugauge {
 std::optional<std::filesystem::path> HistoryFileFrom(const char *stateHome, const char *home)
 {
     std::filesystem::path folder;
-    // The base directory specification ignores a relative path.
+    // XDG's base directories are absolute: a relative XDG_STATE_HOME is ignored.
     if (stateHome && std::filesystem::path(stateHome).is_absolute())
         folder = stateHome;
     else if (home && std::filesystem::path(home).is_absolute())

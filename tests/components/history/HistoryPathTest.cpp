@@ -5,7 +5,7 @@
 namespace cpugauge {
 namespace {
 
-TEST(HistoryPathTest, FollowsTheBaseDirectorySpecification)
+TEST(HistoryPathTest, FollowsXdgStateHomeAndItsDefault)
 {
     EXPECT_EQ(HistoryFileFrom("/var/state", "/home/ann"), "/var/state/cpugauge/history.sqlite3");
     EXPECT_EQ(HistoryFileFrom(nullptr, "/home/ann"),
