@@ -1,6 +1,7 @@
 #include "cores/WorkerProcess.h"
 
 #include "base/Exception.h"
+#include "base/QuotedArgumentWin.h"
 #include "base/SystemMessageWin.h"
 
 #include <windows.h>
@@ -23,24 +24,6 @@ void closeHandle(HANDLE &handle)
     if (handle && handle != INVALID_HANDLE_VALUE)
         CloseHandle(handle);
     handle = nullptr;
-}
-
-// One argument as the C runtime's command-line parser reads it back.
-std::wstring quoted(const std::wstring &argument)
-{
-    std::wstring out = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(backslashes * 2, L'\\');
-    return out + L"\"";
 }
 
 } // namespace
@@ -69,9 +52,9 @@ WorkerProcess::WorkerProcess(const std::filesystem::path &program,
         SetInformationJobObject(handles_->job, JobObjectExtendedLimitInformation, &limits,
                                 sizeof limits);
 
-    std::wstring commandLine = quoted(program.wstring());
+    std::wstring commandLine = QuotedArgument(program.wstring());
     for (const std::string &argument : arguments)
-        commandLine += L" " + quoted(std::filesystem::path(argument).wstring());
+        commandLine += L" " + QuotedArgument(std::filesystem::path(argument).wstring());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;

@@ -1,5 +1,6 @@
 #include "speed/SpeedHost.h"
 
+#include "base/QuotedArgumentWin.h"
 #include "base/SystemMessageWin.h"
 
 #include <windows.h>
@@ -30,24 +31,6 @@ public:
 private:
     HANDLE handle_;
 };
-
-// One argument as the C runtime's command-line parser reads it back.
-std::wstring quoted(const std::wstring &argument)
-{
-    std::wstring out = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(backslashes * 2, L'\\');
-    return out + L"\"";
-}
 
 // How a process ended that did not end by itself: the exception codes a crash leaves as its exit
 // code. Empty for the codes a program chooses.
@@ -98,10 +81,10 @@ Result Run(const std::filesystem::path &host, const std::vector<TrustedFile> &pl
         SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits,
                                 sizeof limits);
 
-    std::wstring commandLine = quoted(host.wstring());
+    std::wstring commandLine = QuotedArgument(host.wstring());
     // As Arguments() has them, but with the paths in the system's own characters.
     for (const auto &plugin : plugins)
-        commandLine += L" " + quoted(plugin.path.wstring()) + L" " +
+        commandLine += L" " + QuotedArgument(plugin.path.wstring()) + L" " +
                        std::to_wstring(plugin.device) + L":" + std::to_wstring(plugin.inode);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
