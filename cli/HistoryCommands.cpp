@@ -158,10 +158,8 @@ int HistoryCommands::Compare(const CliOptions &options, std::ostream &out, std::
             entry["reason"] = comparison.reason;
         } else {
             entry["change_percent"] = comparison.changePercent;
-            entry["test"] = "Mann-Whitney U";
+            entry["test"] = "Student's t over the runs";
             entry["p_value"] = comparison.pValue;
-            entry["latest_samples"] = comparison.latestSamples;
-            entry["earlier_samples"] = comparison.earlierSamples;
             entry["earlier_runs"] = comparison.earlierRuns;
         }
         if (comparison.latest)

@@ -2,7 +2,7 @@
 
 #include "base/Format.h"
 #include "base/Statistics.h"
-#include "history/MannWhitney.h"
+#include "history/PredictionTest.h"
 
 #include <algorithm>
 
@@ -10,9 +10,9 @@ namespace cpugauge {
 
 namespace {
 
-std::vector<double> samplesOf(const StoredRun &run)
+double medianOf(const StoredRun &run)
 {
-    return run.samples.empty() ? std::vector<double>{run.value} : run.samples;
+    return run.samples.empty() ? run.value : Summarise(run.samples).median;
 }
 
 // The q-quantile by linear interpolation between the sorted values.
@@ -57,8 +57,7 @@ Comparison Compare(const std::vector<StoredRun> &runs, const std::string &measur
         if ((*run)->Doubtful())
             continue;
         if ((*run)->fingerprint == latest.fingerprint) {
-            const auto samples = samplesOf(**run);
-            earlier.insert(earlier.end(), samples.begin(), samples.end());
+            earlier.push_back(medianOf(**run));
             ++comparison.earlierRuns;
         } else if (otherMachine.empty()) {
             otherMachine = latest.fingerprint.DifferenceFrom((*run)->fingerprint);
@@ -73,12 +72,9 @@ Comparison Compare(const std::vector<StoredRun> &runs, const std::string &measur
                                  std::to_string(comparison.earlierRuns) + ")" +
                                  (otherMachine.empty() ? "" : "; before them, " + otherMachine));
 
-    const auto latestSamples = samplesOf(latest);
-    comparison.latestSamples = latestSamples.size();
-    comparison.earlierSamples = earlier.size();
-    const double earlierMedian = Summarise(earlier).median;
-    comparison.changePercent = (Summarise(latestSamples).median / earlierMedian - 1) * 100;
-    comparison.pValue = MannWhitney(latestSamples, earlier).pValue;
+    const double latestMedian = medianOf(latest);
+    comparison.changePercent = (latestMedian / Summarise(earlier).median - 1) * 100;
+    comparison.pValue = PredictionTest(earlier, latestMedian).pValue;
     // Every figure measured here is higher on a faster machine.
     if (comparison.pValue >= kSignificance ||
         std::abs(comparison.changePercent) < kMinChangePercent)
@@ -110,11 +106,10 @@ std::string Comparison::Sentence(const FormatSettings &settings) const
         return "not comparable: " + reason;
     const double confidence = (1 - pValue) * 100;
     const std::string test =
-        "Mann-Whitney U over the samples: " +
+        "Student's t over the runs: " +
         (confidence > 99.9 ? std::string("over 99.9") : FormatFloat("0.0", confidence, settings)) +
-        " % confidence, " + std::to_string(latestSamples) +
-        (latestSamples == 1 ? " sample" : " samples") + " against " +
-        std::to_string(earlierSamples) + " from " + std::to_string(earlierRuns) + " earlier runs";
+        " % confidence, the latest run's median against those of " + std::to_string(earlierRuns) +
+        " earlier runs";
     const std::string change = FormatFloat("0.0", std::abs(changePercent), settings) + " %";
     switch (verdict) {
     case Verdict::Slower:

@@ -10,22 +10,21 @@
 namespace cpugauge {
 
 // The latest run of a measurement against the earlier runs of the same machine fingerprint that
-// raised no doubt. The test is Mann-Whitney U over the samples: it assumes no shape of the
-// spread (a disturbed run has a long slow tail, not a bell), it needs no random draws, so the
-// same history always gives the same answer, and with few samples it stays cautious, where a
-// bootstrap of one run's single sample would be sure of an interval it cannot know.
+// raised no doubt, each run summarised by the median of its samples. The run is the unit: see
+// PredictionTest for why, and for the test. Disturbed runs, whose long slow tail would break
+// the bell the test assumes, are the doubtful ones, and they are left out.
 struct Comparison {
     enum class Verdict { Slower, Faster, NoChange, NotComparable };
 
     std::string measurement;
     Verdict verdict = Verdict::NotComparable;
     std::string reason;       // why it is not comparable
-    double changePercent = 0; // the latest median against the earlier ones' median
+    double changePercent = 0; // the latest run's median against the median of the earlier runs'
     double pValue = 1;        // two-sided
-    std::size_t latestSamples = 0, earlierSamples = 0, earlierRuns = 0;
+    std::size_t earlierRuns = 0;
     std::optional<StoredRun> latest;
 
-    // "slower by 12.0 % (Mann-Whitney U over the samples: ...)", "no change (...)" or
+    // "slower by 12.0 % (Student's t over the runs: ...)", "no change (...)" or
     // "not comparable: the kernel changed (... to ...)".
     std::string Sentence(const FormatSettings &settings) const;
     static const char *VerdictKey(Verdict verdict); // "slower", "faster", ... for machine output

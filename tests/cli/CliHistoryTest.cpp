@@ -105,7 +105,7 @@ TEST_F(CliHistoryTest, ComparesAndFailsWhenSlowerThanAllowed)
 {
     seed(0.9, "6.1.0-17-amd64");
     EXPECT_EQ(run("compare --fail-if-slower 5"), 3) << err_;
-    EXPECT_NE(out_.find("Whetstones Index: slower by 10.0 % (Mann-Whitney U over the samples: "),
+    EXPECT_NE(out_.find("Whetstones Index: slower by 10.0 % (Student's t over the runs: "),
               std::string::npos)
         << out_;
     EXPECT_NE(out_.find("CPU Speed ( NOT Mhz !): not comparable: no run is stored"),

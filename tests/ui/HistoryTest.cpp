@@ -136,7 +136,7 @@ void HistoryTest::dialogShowsTheComparisonAndThePlot()
     QTRY_VERIFY(dialog->isVisible());
     QCOMPARE(dialog->windowTitle(), QStringLiteral("History of Whetstones Index"));
     QVERIFY2(dialog->Sentence().startsWith(
-                 QStringLiteral("slower by 10.0 % (Mann-Whitney U over the samples: ")),
+                 QStringLiteral("slower by 10.0 % (Student's t over the runs: ")),
              qPrintable(dialog->Sentence()));
     QCOMPARE(dialog->Plot()->Runs().size(), std::size_t(7));
     QCOMPARE(dialog->focusWidget(), dialog->Plot()); // the keyboard starts on the plot

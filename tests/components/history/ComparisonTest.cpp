@@ -1,6 +1,6 @@
 #include "history/Comparison.h"
 #include "HistoryTestRuns.h"
-#include "history/MannWhitney.h"
+#include "history/PredictionTest.h"
 
 #include <gtest/gtest.h>
 
@@ -9,16 +9,38 @@ namespace {
 
 using test::MadeRun;
 
-// Worked by hand from the ranks: U, then z with the tie and continuity corrections.
-TEST(MannWhitneyTest, AgreesWithAReference)
+struct TailCase {
+    double t, degreesOfFreedom, tail;
+};
+
+// Reference tails from an arbitrary-precision incomplete beta function, across both of its
+// branches, a heavy tail (one degree of freedom) and a far one.
+TEST(StudentTest, TwoSidedTailAgreesWithAReference)
 {
-    const auto result = MannWhitney({1.1, 2.2, 3.3, 4.4}, {5.5, 6.6, 7.7, 8.8, 9.9});
-    EXPECT_EQ(result.u, 0);
-    EXPECT_NEAR(result.pValue, 0.01996, 1e-4);
-    const auto tied = MannWhitney({1, 2, 2, 3}, {2, 3, 4, 5});
-    EXPECT_EQ(tied.u, 2.5); // midranks 1, 3, 3 and 5.5
-    EXPECT_NEAR(tied.pValue, 0.13666, 1e-4);
-    EXPECT_EQ(MannWhitney({4, 4}, {4, 4, 4}).pValue, 1); // nothing tells them apart
+    const TailCase cases[] = {
+        {1, 1, 0.5},
+        {2.776445105, 4, 0.05},
+        {-2.776445105, 4, 0.05},
+        {2.262157163, 9, 0.05},
+        {0, 5, 1},
+        {10, 3, 0.00212839905841415},
+        {1.5, 30, 0.144065929128646},
+        {40, 2, 0.000624414672184741},
+    };
+    for (const TailCase &c : cases)
+        EXPECT_NEAR(StudentTwoSidedTail(c.t, c.degreesOfFreedom), c.tail, 1e-9)
+            << "t " << c.t << ", " << c.degreesOfFreedom << " degrees of freedom";
+}
+
+// Worked by hand: mean 3, standard deviation sqrt(2.5), so 6 / sqrt(2.5 * 1.2) = sqrt(12).
+TEST(StudentTest, PredictsANewObservationFromTheEarlierOnes)
+{
+    const auto result = PredictionTest({1, 2, 3, 4, 5}, 9);
+    EXPECT_NEAR(result.t, 3.46410161513775, 1e-12);
+    EXPECT_NEAR(result.pValue, 0.0257214207425065, 1e-9);
+    EXPECT_NEAR(PredictionTest({1, 2, 3, 4, 5}, -3).t, -result.t, 1e-12);
+    EXPECT_EQ(PredictionTest({4, 4, 4}, 4).pValue, 1); // nothing moved
+    EXPECT_EQ(PredictionTest({4, 4, 4}, 3).pValue, 0); // runs that never varied, then did
 }
 
 // Ten earlier runs of five samples each, about 6.1 million with a spread of spreadPercent.
@@ -34,6 +56,20 @@ std::vector<StoredRun> earlierRuns(double spreadPercent,
         }
         runs.push_back(MadeRun(run, samples, {}, "whetstone", kernel));
     }
+    return runs;
+}
+
+// Runs whose own samples agree to 0.1 %, at 0.97 to 1.03 of 6.1 million from one run to the next.
+std::vector<double> tight(double factor)
+{
+    return {6.1e6 * factor * 0.9995, 6.1e6 * factor, 6.1e6 * factor * 1.0005};
+}
+
+std::vector<StoredRun> runsScatteringBetweenProcesses()
+{
+    std::vector<StoredRun> runs;
+    for (const double factor : {0.97, 1.03, 1.0, 0.985, 1.015, 0.975, 1.025, 1.0})
+        runs.push_back(MadeRun(static_cast<std::int64_t>(runs.size()), tight(factor)));
     return runs;
 }
 
@@ -86,14 +122,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "no change ("},
         CompareCase{"five_percent_slower", with(kQuiet, MadeRun(20, scaled(kLatestSamples, 0.95))),
                     Verdict::Slower,
-                    "slower by 5.0 % (Mann-Whitney U over the samples: over 99.9 % confidence, 5 "
-                    "samples against 50 from 10 earlier runs)"},
+                    "slower by 5.0 % (Student's t over the runs: over 99.9 % confidence, the "
+                    "latest run's median against those of 10 earlier runs)"},
         CompareCase{"five_percent_faster", with(kQuiet, MadeRun(20, scaled(kLatestSamples, 1.05))),
                     Verdict::Faster, "faster by 5.0 %"},
         // 5 % lower, but the machine scatters by 40 %: that says nothing.
         CompareCase{"noisy",
                     with(earlierRuns(40), MadeRun(20, scaled(earlierRuns(40)[4].samples, 0.95))),
                     Verdict::NoChange, "no change (-"},
+        // Each run's samples agree to 0.1 %, but fresh processes differ by up to 6 %: a latest
+        // run 4.4 % below the others' median is one of them, not a slower machine. Over the
+        // samples, it would be called slower at 99 % confidence.
+        CompareCase{"processes_scatter",
+                    with(runsScatteringBetweenProcesses(), MadeRun(20, tight(0.956))),
+                    Verdict::NoChange, "no change (-4.4 %, Student's t over the runs: "},
         CompareCase{"too_few_runs",
                     with({kQuiet[0], kQuiet[1], kQuiet[2]}, MadeRun(20, kLatestSamples)),
                     Verdict::NotComparable,
