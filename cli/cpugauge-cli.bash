@@ -2,8 +2,18 @@
 _cpugauge_cli()
 {
     local current=${COMP_WORDS[COMP_CWORD]} previous=${COMP_WORDS[COMP_CWORD - 1]}
-    local names="cpu speed whetstone cores"
-    local options="--json --repeat --no-save --prometheus --plot --fail-if-slower --help --version --"
+    local names="cpu speed whetstone cores" commands=""
+    local options="--json --repeat --no-save --prometheus --help --version --"
+    # history and compare come first, and each takes options of its own and the kept names.
+    case ${COMP_WORDS[1]} in
+    history)
+        ((COMP_CWORD > 1)) && names="cpu speed whetstone" options="--json --plot --"
+        ;;
+    compare)
+        ((COMP_CWORD > 1)) && names="cpu speed whetstone" options="--json --fail-if-slower --"
+        ;;
+    esac
+    ((COMP_CWORD == 1)) && commands="history compare"
     # --repeat and --fail-if-slower take a number, nothing to offer; --plot and --prometheus a file.
     [[ $previous == --repeat || $previous == --fail-if-slower ]] && { COMPREPLY=(); return; }
     if [[ $previous == --plot || $previous == --prometheus ]]; then
@@ -22,7 +32,7 @@ _cpugauge_cli()
         done
         left+=" $name"
     done
-    names=$left
+    names="$left $commands"
     if [[ $current == -* && -n $options ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$current")
     else

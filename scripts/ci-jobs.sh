@@ -28,12 +28,17 @@ build_gtest() {
 }
 
 job_m32() {
-    build_gtest "$root/build-gtest-m32" "$root/cmake/i386-linux-gnu.cmake" &&
-        cmake --preset m32 && cmake --build --preset m32 && ctest --preset m32
+    step "build GoogleTest for i386" \
+        build_gtest "$root/build-gtest-m32" "$root/cmake/i386-linux-gnu.cmake" &&
+        step "configure build-m32" cmake --preset m32 &&
+        step "build build-m32" cmake --build --preset m32 &&
+        step "unit tests" ctest --preset m32
 }
 
 job_asan() {
-    cmake --preset asan && cmake --build --preset asan && ctest --preset asan
+    step "configure build-asan" cmake --preset asan &&
+        step "build build-asan" cmake --build --preset asan &&
+        step "tests" ctest --preset asan
 }
 
 job_valgrind() {
@@ -45,9 +50,12 @@ job_valgrind() {
 # The core, CPU.dll and cpugauge-cli for 64-bit ARM: every unit test under qemu-aarch64, then the
 # console companion on ARM models of several architecture versions, their reports in the log.
 job_arm64() {
-    build_gtest "$root/build-gtest-arm64" "$root/cmake/aarch64-linux-gnu.cmake" &&
-        cmake --preset arm64 && cmake --build --preset arm64 &&
-        ctest --preset arm64 -LE emulation && ctest --preset arm64 -L emulation --verbose
+    step "build GoogleTest for aarch64" \
+        build_gtest "$root/build-gtest-arm64" "$root/cmake/aarch64-linux-gnu.cmake" &&
+        step "configure build-arm64" cmake --preset arm64 &&
+        step "build build-arm64" cmake --build --preset arm64 &&
+        step "unit tests under QEMU" ctest --preset arm64 -LE emulation &&
+        step "ARM models under QEMU" ctest --preset arm64 -L emulation --verbose
 }
 
 job_emulation() {
@@ -104,14 +112,16 @@ windows_archive_check() {
         python3 tests/support/check-report.py "$unpacked/report.json"
 }
 
-# Runs one named step of the current job: step NAME COMMAND... A failure is written to the log
-# and to build-ci/JOB.step, so that the report names the step.
+# Runs one named step of the current job: step NAME COMMAND... Its time goes to
+# build-ci/JOB.times; a failure is written to the log and to build-ci/JOB.step, so that the
+# report names the step.
 step() {
-    local name=$1
+    local name=$1 start=$SECONDS status=0
     shift
     echo "== step: $name"
-    "$@" && return 0
-    local status=$?
+    "$@" || status=$?
+    printf '      %-52s %4d s\n' "$name" $((SECONDS - start)) >>"$logs/$job.times"
+    ((status == 0)) && return 0
     echo "== step failed (exit $status): $name"
     echo "$name" >"$logs/$job.step"
     return "$status"
@@ -136,20 +146,23 @@ report() {
     read -r seconds status <"$logs/$name.result"
     if ((status == 0)); then
         echo "job $name: $seconds s, passed"
+        [[ -f $logs/$name.times ]] && cat "$logs/$name.times"
         # ctest's closing lines, or valgrind's verdict
         grep -E '^(100% tests passed|[0-9]+% tests passed|Total Test time)|ERROR SUMMARY' \
             "$logs/$name.log" | sed 's/^/    /'
     else
         local where=""
         [[ -f $logs/$name.step ]] && where=" in step '$(cat "$logs/$name.step")'"
-        echo "job $name: $seconds s, failed$where (exit $status); the end of build-ci/$name.log:"
+        echo "job $name: $seconds s, failed$where (exit $status)"
+        [[ -f $logs/$name.times ]] && cat "$logs/$name.times"
+        echo "    the end of build-ci/$name.log:"
         tail -n 60 "$logs/$name.log" | sed 's/^/    /'
     fi
     return "$status"
 }
 
 jobs=("$@")
-rm -f "$logs"/*.result "$logs"/*.step
+rm -f "$logs"/*.result "$logs"/*.step "$logs"/*.times
 start=$SECONDS
 if ((${#jobs[@]})); then
     for name in "${jobs[@]}"; do

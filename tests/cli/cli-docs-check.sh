@@ -78,13 +78,21 @@ expect() {
         { printf 'completing %s gave:\n%s\nexpected:\n%s\n' "$what" "$got" "$expected"; exit 1; }
     echo "ok: completing $what"
 }
-expect "an option" "$options" -
-expect "a name" "$names" ""
+measure_options=$(grep -vxE -- '--(plot|fail-if-slower)' <<<"$options")
+expect "an option" "$measure_options" -
+expect "a name or a command" "$names"$'\nhistory\ncompare' ""
+expect "a started command" "history" hi
+expect "an option of history" $'--json\n--plot\n--' history -
+expect "an option of compare" $'--json\n--fail-if-slower\n--' compare -
+expect "a kept name after compare" $'cpu\nwhetstone' compare --json speed ""
+expect "the number after --fail-if-slower" "" compare --fail-if-slower ""
+expect "no command after a name" "" speed hi
 expect "a started name" "whetstone" wh
 expect "the number after --repeat" "" --repeat ""
 touch "$work/figures.prom"
 (cd "$work" && expect "the file after --prometheus" "figures.prom" --prometheus fig)
 expect "after --" "" -- -
 expect "a name after --" "$names" --json -- ""
+expect "a name after an option, and no command" "$names" --json ""
 expect "a name not yet given" "$(grep -vx speed <<<"$names")" speed ""
 expect "no name when all are given" "" cpu whetstone speed cores ""
