@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace cpugauge {
@@ -106,9 +108,14 @@ std::vector<std::string> split(const std::string &text)
 // is written to it.
 int checkedVersion(SqliteDatabase &db, const std::filesystem::path &file)
 {
-    const auto version = db.IntegerOf("PRAGMA user_version");
-    const auto application = db.IntegerOf("PRAGMA application_id");
-    const auto tables = db.IntegerOf("SELECT count(*) FROM sqlite_schema");
+    // One statement, so one snapshot: another program may be making the file meanwhile.
+    SqliteDatabase::Statement header(
+        db, "SELECT user_version, application_id, (SELECT count(*) FROM sqlite_schema) "
+            "FROM pragma_user_version, pragma_application_id");
+    header.Step();
+    const auto version = header.Integer(0);
+    const auto application = header.Integer(1);
+    const auto tables = header.Integer(2);
     if (application != HistoryStore::kApplicationId && (application != 0 || tables != 0))
         throw Exception(file.string() + " is an SQLite database of another program; it was "
                                         "left as it is");
@@ -117,6 +124,24 @@ int checkedVersion(SqliteDatabase &db, const std::filesystem::path &file)
                         std::to_string(version) + ", this one knows up to " +
                         std::to_string(HistoryStore::kSchemaVersion) + "); it was left as it is");
     return static_cast<int>(version);
+}
+
+// WAL lets readers go on while a run is saved. Switching a new file to it needs the file to
+// itself, and SQLite answers "busy" at once rather than wait: two programs making the history at
+// the same moment would refuse each other, so the switch is tried again until the timeout.
+void switchToWal(SqliteDatabase &db, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        try {
+            db.Exec("PRAGMA journal_mode = WAL");
+            return;
+        } catch (const SqliteError &error) {
+            if ((error.code & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() > deadline)
+                throw;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 void migrate(SqliteDatabase &db, const std::filesystem::path &file)
@@ -177,9 +202,10 @@ void HistoryStore::Save(const std::vector<StoredRun> &runs) const
         SqliteDatabase db(file_, SqliteDatabase::Mode::ReadWriteCreate, busyTimeoutMs_);
         // Before the journal mode is set, which writes to the file.
         checkedVersion(db, file_);
-        // WAL lets readers go on while a run is saved; NORMAL keeps every committed run through
-        // a crash of the program (only a crash of the system may lose the last one).
-        db.Exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+        switchToWal(db, busyTimeoutMs_);
+        // NORMAL keeps every committed run through a crash of the program (only a crash of the
+        // system may lose the last one).
+        db.Exec("PRAGMA synchronous = NORMAL");
         db.Exec("BEGIN IMMEDIATE");
         try {
             migrate(db, file_);

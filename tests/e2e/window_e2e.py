@@ -100,15 +100,18 @@ def check_x11_window(screenshot, scale):
         x, y, width, height = (int(re.search(rf"{key}: +(-?\d+)", info).group(1)) for key in
                                ("Absolute upper-left X", "Absolute upper-left Y", "Width",
                                 "Height"))
-        left, right, top, bottom = (int(v) for v in re.findall(
-            r"\d+", xprop(window, "_NET_FRAME_EXTENTS").split("=")[1]))
+        extents = xprop(window, "_NET_FRAME_EXTENTS")
+        if "=" not in extents:
+            raise ValueError(f"no frame yet: {extents}")
+        left, right, top, bottom = (int(v) for v in re.findall(r"\d+", extents.split("=")[1]))
         return (x - left, y - top, width + left + right, height + top + bottom)
     designed = tuple(round(scale * v) for v in (200, 108, 511, 290))
     # Scaled, Qt rounds each side of the window manager's frame to whole logical pixels, and an
     # odd frame height leaves an even client one pixel short: a pixel or two either way.
     tolerance = 0 if scale == 1 else 2
+    # The window manager frames the window in its own time: on a busy machine, seconds.
     wait_for("the designed outer bounds", lambda: all(
-        abs(a - b) <= tolerance for a, b in zip(outer_bounds(), designed)), timeout=5)
+        abs(a - b) <= tolerance for a, b in zip(outer_bounds(), designed)))
     passed(f"outer window bounds are {outer_bounds()}, designed {designed}")
     # A dock matches the window to its launcher by the class the desktop entry names.
     check(xprop(window, "WM_CLASS") == 'WM_CLASS(STRING) = "cpugauge", "cpugauge"',

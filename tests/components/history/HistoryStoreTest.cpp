@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -164,7 +166,8 @@ TEST(HistoryStoreTest, TwoProcessesSavingAtOnceKeepEveryRun)
             for (int i = 0; i < kEach; ++i) {
                 try {
                     HistoryStore(file).Save({MadeRun(i, {1.0 * i}, {}, measurement)});
-                } catch (const Exception &) {
+                } catch (const Exception &error) {
+                    std::fprintf(stderr, "%s save %d: %s\n", measurement, i, error.what());
                     ++failures;
                 }
             }
