@@ -61,13 +61,25 @@ CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string &argument = arguments[i];
         const auto is = [&](const char *option) { return !endOfOptions && argument == option; };
-        constexpr std::string_view kRepeatIs = "--repeat=";
-        constexpr std::string_view kPrometheusIs = "--prometheus=";
         // What follows an option that takes a value.
         const auto value = [&]() -> const std::string & {
             if (++i == arguments.size())
                 throw std::invalid_argument(argument + " needs a value");
             return arguments[i];
+        };
+        // The value of option, given as "OPTION VALUE" or "OPTION=VALUE", if this is option.
+        const auto valueOf = [&](std::string_view option,
+                                 const char *missing) -> std::optional<std::string> {
+            if (endOfOptions || !argument.starts_with(option))
+                return std::nullopt;
+            if (argument.size() == option.size()) {
+                if (++i == arguments.size())
+                    throw std::invalid_argument(missing);
+                return arguments[i];
+            }
+            if (argument[option.size()] != '=')
+                return std::nullopt;
+            return argument.substr(option.size() + 1);
         };
         if (is("--")) {
             endOfOptions = true;
@@ -81,27 +93,15 @@ CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
         } else if (is("--json")) {
             options.json = true;
             continue;
-        } else if (is("--repeat")) {
-            if (++i == arguments.size())
-                throw std::invalid_argument("--repeat needs a number");
-            options.repeat = parseRepeat(arguments[i]);
+        } else if (const auto text = valueOf("--repeat", "--repeat needs a number")) {
+            options.repeat = parseRepeat(*text);
             options.repeatGiven = true;
             continue;
-        } else if (!endOfOptions && argument.starts_with(kRepeatIs)) {
-            options.repeat = parseRepeat(argument.substr(kRepeatIs.size()));
-            options.repeatGiven = true;
-            continue;
-        }
-        if (argument == kCoresName) {
+        } else if (argument == kCoresName) {
             options.cores = true;
             continue;
-        } else if (is("--prometheus")) {
-            if (++i == arguments.size())
-                throw std::invalid_argument("--prometheus needs a file name");
-            options.prometheus = parseFile(arguments[i]);
-            continue;
-        } else if (!endOfOptions && argument.starts_with(kPrometheusIs)) {
-            options.prometheus = parseFile(argument.substr(kPrometheusIs.size()));
+        } else if (const auto file = valueOf("--prometheus", "--prometheus needs a file name")) {
+            options.prometheus = parseFile(*file);
             continue;
         } else if (is("--no-save")) {
             options.save = false;
