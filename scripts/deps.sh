@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
-# Installs the Debian packages cpugauge needs to build and run (and with "test", to test), skipping
-# what is already there.
+# Installs the Debian packages cpugauge needs to build and run, skipping what is already there:
+#   scripts/deps.sh              to build and run
+#   scripts/deps.sh test-build   ... and to build the tests, with what their configure looks for
+#   scripts/deps.sh test         ... and to run every test and every CI job
 set -euo pipefail
+case ${1:-} in
+"" | test-build | test) ;;
+*)
+    echo "usage: scripts/deps.sh [test-build | test]" >&2
+    exit 2
+    ;;
+esac
 
 # What building and running needs.
 packages=(
@@ -12,7 +21,12 @@ packages=(
     # the window in a Wayland session
     qt6-wayland
 )
-# What the tests need besides (scripts/deps.sh test).
+# What building the tests needs besides: the headers of the cursor reader, and the folders
+# configure asks systemd and bash-completion for.
+if [[ ${1:-} == test || ${1:-} == test-build ]]; then
+    packages+=(libx11-dev libxfixes-dev bash-completion systemd)
+fi
+# What running them needs besides.
 if [[ ${1:-} == test ]]; then
     packages+=(
         locales valgrind
@@ -24,14 +38,13 @@ if [[ ${1:-} == test ]]; then
         weston
         # the sans-serif fonts the form falls back to when its own is missing
         fonts-dejavu-core fonts-liberation2 fonts-noto-core
-        # the manual page's check and the bash completion's install folder
-        groff-base bash-completion
+        # the manual page's check
+        groff-base
         # desktop integration and the Debian package
         desktop-file-utils appstream dpkg-dev file lintian
-        # reading back the cursor the X server shows
-        libx11-dev libxfixes-dev
-        # the fleet: node_exporter, the Prometheus server with promtool, and systemd-analyze
-        prometheus prometheus-node-exporter curl systemd
+        # the fleet: node_exporter, the Prometheus server with promtool (systemd-analyze comes
+        # with systemd above)
+        prometheus prometheus-node-exporter curl
         # the 64-bit ARM build, run under qemu-user: clang with Debian's aarch64 libraries and
         # linker (g++-aarch64-linux-gnu conflicts with g++-multilib)
         clang binutils-aarch64-linux-gnu libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2317 # installed and report are called through timed and the exit trap
 # Installs what is missing, builds, and runs every test; ends with the time each step took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -7,17 +8,34 @@ timed() {
     local name=$1 start=$SECONDS status=0
     shift
     "$@" || status=$?
-    steps+=("$(printf '%-44s %5d s%s' "$name" $((SECONDS - start)) "$( ((status)) && echo ", failed")")")
+    steps+=("$(printf '%-52s %5d s%s' "$name" $((SECONDS - start)) "$( ((status)) && echo ", failed")")")
     return "$status"
 }
+# The packages only the tests run install while the native build compiles: dpkg mostly waits on
+# the disk and leaves the processors to the compiler.
+installed() {
+    local status=0
+    wait "$1" || status=$?
+    cat "$2"
+    return "$status"
+}
+# The times so far, however it ends.
+report() {
+    echo "Time of each step:"
+    printf '  %s\n' "${steps[@]}"
+    echo "  $(printf '%-52s %5d s' "in all" "$SECONDS")"
+}
+deps_log=$(mktemp)
+trap 'report; rm -f "$deps_log"' EXIT
 status=0
-timed "install what is missing (scripts/deps.sh)" scripts/deps.sh test
-timed "native build (scripts/build.sh)" scripts/build.sh
+timed "install what the build needs (deps.sh test-build)" scripts/deps.sh test-build
+scripts/deps.sh test >"$deps_log" 2>&1 &
+deps=$!
+timed "native build (scripts/build.sh)" scripts/build.sh || status=1
+timed "... then the rest of what the tests need (deps.sh test)" installed "$deps" "$deps_log"
+((status == 0))
 # The 32-bit, sanitizer, memory-check, emulation and Windows jobs; then the native tests, on a
 # machine the jobs no longer load.
 timed "other builds and their tests (ci-jobs.sh)" bash scripts/ci-jobs.sh || status=1
 timed "native tests (ctest --preset dev)" ctest --preset dev || status=1
-echo "Time of each step:"
-printf '  %s\n' "${steps[@]}"
-echo "  $(printf '%-44s %5d s' "in all" "$SECONDS")"
 exit "$status"
