@@ -74,8 +74,10 @@ protected:
         if (fixture == "fifo") {
             ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
         } else if (fixture == "truncated") {
+            // The headers and little more: half the file may still hold every loaded byte,
+            // with the debug sections behind them.
             fs::copy_file(FIXTURE_GOOD, target);
-            fs::resize_file(target, fs::file_size(target) / 2);
+            fs::resize_file(target, 1024);
         } else {
             fs::copy_file(fixture, target);
         }
