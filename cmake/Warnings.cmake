@@ -6,7 +6,7 @@ set(CPUGAUGE_WARNINGS -Wall -Wextra)
 if(CPUGAUGE_WERROR)
     list(APPEND CPUGAUGE_WARNINGS -Werror)
 endif()
-if(CPUGAUGE_SANITIZE)
+if(CPUGAUGE_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC 12 warns falsely about std::regex and std::function internals under the sanitizers.
     list(APPEND CPUGAUGE_WARNINGS -Wno-maybe-uninitialized)
 endif()

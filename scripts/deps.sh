@@ -45,9 +45,11 @@ if [[ ${1:-} == test ]]; then
         # the fleet: node_exporter, the Prometheus server with promtool (systemd-analyze comes
         # with systemd above)
         prometheus prometheus-node-exporter curl
+        # the sanitizer build: clang and its sanitizers' runtimes
+        clang libclang-rt-14-dev
         # the 64-bit ARM build, run under qemu-user: clang with Debian's aarch64 libraries and
         # linker (g++-aarch64-linux-gnu conflicts with g++-multilib)
-        clang binutils-aarch64-linux-gnu libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross
+        binutils-aarch64-linux-gnu libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross
         # the Windows builds, and Wine to test the 64-bit one
         g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64
     )

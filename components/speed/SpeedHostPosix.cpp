@@ -69,11 +69,20 @@ bool makePipe(Descriptor &readEnd, Descriptor &writeEnd)
     return ::fcntl(fds[0], F_SETFL, O_NONBLOCK) == 0;
 }
 
+// GCC names a sanitized build with macros, Clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define CPUGAUGE_SANITIZED
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define CPUGAUGE_SANITIZED
+#endif
+#endif
+
 // A sanitizer reserves terabytes of address space, an emulator or valgrind its own: a limit
 // would stop them, not the plug-in.
 bool mayLimitMemory()
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef CPUGAUGE_SANITIZED
     return false;
 #else
     const char *preload = std::getenv("LD_PRELOAD");

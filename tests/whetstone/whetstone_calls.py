@@ -42,7 +42,8 @@ def main(program, readings=None):
     if subprocess.run(["sh", "-c", "command -v valgrind"], capture_output=True).returncode:
         print("valgrind is not installed")
         return SKIP
-    if "libasan" in subprocess.run(["ldd", program], capture_output=True, text=True).stdout:
+    # A sanitizer's runtime, loaded (GCC) or linked in (Clang), shows in the dynamic symbols.
+    if "__asan_" in subprocess.run(["nm", "-D", program], capture_output=True, text=True).stdout:
         print("a sanitized build cannot run under valgrind")
         return SKIP
     with tempfile.TemporaryDirectory() as tmp:
