@@ -17,12 +17,13 @@ logs=$root/build-ci
 mkdir -p "$logs"
 
 # GoogleTest from the sources Debian ships, built for another target: build_gtest DIR TOOLCHAIN.
-# The presets find it in DIR/install. Line tables only, as the presets build.
+# The presets find it in DIR/install. Line tables only, as the presets build, and without
+# optimisation, as the tests' own code.
 build_gtest() {
     local dir=$1 toolchain=$2
     cmake -S /usr/src/googletest -B "$dir/build" -G Ninja -DBUILD_GMOCK=OFF \
         -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -g1 -DNDEBUG" \
         -DCMAKE_INSTALL_PREFIX="$dir/install" &&
         cmake --build "$dir/build" &&
         cmake --install "$dir/build" >/dev/null

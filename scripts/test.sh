@@ -32,7 +32,7 @@ timed "install what the build needs (deps.sh test-build)" scripts/deps.sh test-b
 scripts/deps.sh test >"$deps_log" 2>&1 &
 deps=$!
 timed "native build (scripts/build.sh)" scripts/build.sh || status=1
-timed "... then the rest of what the tests need (deps.sh test)" installed "$deps" "$deps_log"
+timed "... waiting for the tests' packages (deps.sh test)" installed "$deps" "$deps_log"
 ((status == 0))
 # The 32-bit, sanitizer, memory-check, emulation and Windows jobs; then the native tests, on a
 # machine the jobs no longer load.
