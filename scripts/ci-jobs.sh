@@ -176,18 +176,18 @@ if ((${#jobs[@]})); then
     done
 else
     jobs=(valgrind asan arm64 m32 emulation windows)
-    # Two lanes for two cores; emulation needs the 32-bit build. The sanitizer build is the
-    # larger one (it has the window too), so it compiles two at a time, the 32-bit and Windows
-    # ones one.
+    # Two lanes for two cores, of about the same processor time; emulation needs the 32-bit
+    # build. Each lane compiles two at a time, so that a lane testing or done leaves no processor
+    # idle while the other compiles.
+    export CMAKE_BUILD_PARALLEL_LEVEL=2
     (
-        export CMAKE_BUILD_PARALLEL_LEVEL=2
         run valgrind
         run asan
         run arm64
     ) &
     lane=$!
-    CMAKE_BUILD_PARALLEL_LEVEL=1 run m32 && run emulation
-    CMAKE_BUILD_PARALLEL_LEVEL=1 run windows
+    run m32 && run emulation
+    run windows
     wait "$lane"
 fi
 
