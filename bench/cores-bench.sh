@@ -9,6 +9,8 @@ build=${1:?usage: cores-bench.sh BUILD_DIR [RUNS]}
 runs=${2:-10}
 cli=$build/bin/cpugauge-cli
 work=$(mktemp -d)
+# The runs are kept, as a user's would be, but in a history of the bench's own.
+export XDG_STATE_HOME="$work/state"
 loop=""
 cleanup() {
     [[ -n $loop ]] && kill "$loop" 2>/dev/null

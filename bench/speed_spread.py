@@ -37,6 +37,8 @@ def main():
     plain = [os.path.join(build, "bin", "plain_speed_loop")]
     speed, speed_ms, loop, loop_ms = [], [], [], []
     with tempfile.TemporaryDirectory() as work:
+        # Each read is kept, as a user's would be, but in a history of the bench's own.
+        os.environ["XDG_STATE_HOME"] = os.path.join(work, "state")
         out = os.path.join(work, "out")
         for i in range(runs):
             # Alternate which goes first, so drift in the machine hits both alike.

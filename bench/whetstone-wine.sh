@@ -7,6 +7,8 @@ set -euo pipefail
 native=$1 windows=$2 pairs=${3:-15}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+# The native runs are kept, as a user's would be, but in a history of the bench's own.
+export XDG_STATE_HOME="$out/state"
 export WINEDEBUG=-all
 
 wine "$windows" --version >/dev/null # starts the Wine server before anything is timed
