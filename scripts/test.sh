@@ -33,7 +33,8 @@ scripts/deps.sh test >"$deps_log" 2>&1 &
 deps=$!
 timed "native build (scripts/build.sh)" scripts/build.sh || status=1
 timed "... waiting for the tests' packages (deps.sh test)" installed "$deps" "$deps_log"
-((status == 0))
+# A failed build ends the run here, once the packages are in.
+((status == 0)) || exit "$status"
 # The 32-bit, sanitizer, memory-check, emulation and Windows jobs; then the native tests, on a
 # machine the jobs no longer load.
 timed "other builds and their tests (ci-jobs.sh)" bash scripts/ci-jobs.sh || status=1
