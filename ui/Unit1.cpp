@@ -44,6 +44,7 @@ TPlusStyleForm::TPlusStyleForm(QWidget *parent)
     // Labels take the width of their text, as the designed ones did.
     for (auto *label : findChildren<QLabel *>())
         label->adjustSize();
+    ui->UrlLabel1->adjustSize();
     FitToText(this, kRightMargin);
 
     connect(ui->Button1, &QPushButton::clicked, this, Guarded(this, &TPlusStyleForm::Button1Click));

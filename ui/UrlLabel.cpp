@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "UrlLabelAccessible.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -34,11 +35,11 @@ QString Trim(const QString &text)
 } // namespace
 
 TUrlLabel::TUrlLabel(QWidget *parent)
-    : QLabel(parent), FActiveColor(0x80, 0x00, 0x80), FPopupMenu(new QMenu(this)),
+    : QWidget(parent), FActiveColor(0x80, 0x00, 0x80), FPopupMenu(new QMenu(this)),
       FCopyItem(new QAction(QStringLiteral("Copy"), FPopupMenu))
 {
     InstallUrlLabelAccessibleFactory();
-    setTextFormat(Qt::PlainText); // an address such as "Name <x@y>" is not markup
+    setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred, QSizePolicy::Label));
     // Reached with Tab like any link, without taking the focus from a button on a click.
     setFocusPolicy(Qt::TabFocus);
     setCursor(HandCursor());
@@ -55,6 +56,45 @@ TUrlLabel::TUrlLabel(QWidget *parent)
 }
 
 TUrlLabel::~TUrlLabel() = default;
+
+// Plain text, never markup: an address such as "Name <x@y>" is shown as it is.
+void TUrlLabel::setText(const QString &text)
+{
+    if (text == FCaption)
+        return;
+    FCaption = text;
+    updateGeometry();
+    update();
+    if (accessibleName().isEmpty()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+// Left and centred vertically, tabs expanded, in the caption's own direction, as a label's.
+int TUrlLabel::TextFlags() const
+{
+    const auto direction = FCaption.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    const Qt::Alignment align = QStyle::visualAlignment(
+        direction, Qt::AlignLeft | Qt::AlignVCenter | Qt::Alignment(Qt::TextExpandTabs));
+    return int(align) |
+           (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
+}
+
+QSize TUrlLabel::sizeHint() const
+{
+    ensurePolished();
+    const QRect text = fontMetrics().boundingRect(
+        0, 0, 2000, 2000, TextFlags() & ~(Qt::AlignVCenter | Qt::AlignHCenter), FCaption);
+    const QMargins margins = contentsMargins();
+    return (text.size() + QSize(margins.left() + margins.right(), margins.top() + margins.bottom()))
+        .expandedTo(minimumSize());
+}
+
+QSize TUrlLabel::minimumSizeHint() const
+{
+    return sizeHint();
+}
 
 // ARGB images rather than 1-bit bitmaps, which Qt's Wayland plug-in cannot draw. The hand is as
 // large as the other cursors at the screen's density: the 2x image from 2x up, scaled to size at
@@ -103,7 +143,7 @@ void TUrlLabel::mousePressEvent(QMouseEvent *event)
             SetFontColor(FActiveColor);
         }
     });
-    QLabel::mousePressEvent(event);
+    QWidget::mousePressEvent(event);
 }
 
 // The second press of a double-click colours the label like any press, but its release does not
@@ -124,7 +164,7 @@ void TUrlLabel::mouseReleaseEvent(QMouseEvent *event)
         if (clickArmed_ && rect().contains(event->position().toPoint()))
             Click();
     });
-    QLabel::mouseReleaseEvent(event);
+    QWidget::mouseReleaseEvent(event);
 }
 
 void TUrlLabel::keyPressEvent(QKeyEvent *event)
@@ -138,19 +178,22 @@ void TUrlLabel::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     default:
-        QLabel::keyPressEvent(event);
+        QWidget::keyPressEvent(event);
     }
 }
 
-void TUrlLabel::paintEvent(QPaintEvent *event)
+void TUrlLabel::paintEvent(QPaintEvent *)
 {
-    QLabel::paintEvent(event);
+    QStylePainter painter(this);
+    QStyleOption option;
+    option.initFrom(this);
+    painter.drawItemText(contentsRect(), TextFlags(), option.palette, isEnabled(), FCaption,
+                         foregroundRole());
     if (!hasFocus())
         return;
-    QStylePainter painter(this);
-    QStyleOptionFocusRect option;
-    option.initFrom(this);
-    painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
 }
 
 void TUrlLabel::Click()

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QColor>
-#include <QLabel>
 #include <QString>
+#include <QWidget>
 
 class QAction;
 class QMenu;
@@ -13,13 +13,21 @@ namespace cpugauge {
 // ActiveColor while the left button is held; a click opens URL (or the caption when URL is blank)
 // through the desktop's URL handler; its context menu's "Copy" puts URL on the clipboard. Tab
 // reaches it and Enter or Space opens it, and assistive technology sees a link it can press.
-class TUrlLabel : public QLabel {
+// It draws its caption itself, as a label draws plain text: a QLabel that takes the keyboard
+// focus lays its text out as a whole rich-text document, a tenth of the window's start-up.
+class TUrlLabel : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(QString text READ text WRITE setText)
     Q_PROPERTY(QString URL READ URL WRITE SetURL)
     Q_PROPERTY(QColor ActiveColor READ ActiveColor WRITE SetActiveColor)
 public:
     explicit TUrlLabel(QWidget *parent = nullptr);
     ~TUrlLabel() override;
+
+    QString text() const { return FCaption; }
+    void setText(const QString &text);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     QString URL() const { return FURL; }
     void SetURL(const QString &url) { FURL = url; }
@@ -52,6 +60,9 @@ private:
     void ShowPopupMenu(const QPoint &position);
     void SetFontColor(const QColor &color);
 
+    int TextFlags() const;
+
+    QString FCaption;
     QString FURL;
     QColor FSavedColor;
     QColor FActiveColor;

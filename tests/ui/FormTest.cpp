@@ -3,6 +3,7 @@
 #include "MessageBoxCatcher.h"
 #include "TestMain.h"
 #include "Unit1.h"
+#include "UrlLabel.h"
 #include "cpu/CPU32.h"
 #include "speed/CPU.h"
 #include "whetstone/Whetston.h"
@@ -69,6 +70,7 @@ private Q_SLOTS:
 private:
     QPushButton *Button(const char *name) const;
     QLabel *Label(const char *name) const;
+    QList<QWidget *> TextParts() const;
     void UsePlugin(const QString &fixture);
 
     std::unique_ptr<TPlusStyleForm> form;
@@ -99,6 +101,16 @@ QPushButton *FormTest::Button(const char *name) const
 QLabel *FormTest::Label(const char *name) const
 {
     return form->findChild<QLabel *>(QLatin1String(name));
+}
+
+// The labels and the contact link: every part that shows a text of its own.
+QList<QWidget *> FormTest::TextParts() const
+{
+    QList<QWidget *> parts;
+    for (auto *label : form->findChildren<QLabel *>())
+        parts << label;
+    parts << form->findChild<TUrlLabel *>(QStringLiteral("UrlLabel1"));
+    return parts;
 }
 
 // The fixture copied as CPU.dll into a folder of its own; an empty fixture leaves the folder empty.
@@ -172,10 +184,14 @@ void FormTest::labelsReadTheirNamesAndFit()
 {
     for (const char *name : {"Label1", "Label2", "Label3"})
         QCOMPARE(Label(name)->text(), QLatin1String(name));
-    for (auto *label : form->findChildren<QLabel *>()) {
-        const int needed = label->fontMetrics().horizontalAdvance(label->text());
-        QVERIFY2(label->width() >= needed, qPrintable(label->objectName()));
-        QVERIFY2(form->rect().contains(label->geometry()), qPrintable(label->objectName()));
+    const QList<QWidget *> parts = TextParts();
+    QCOMPARE(parts.size(), 7);
+    for (const auto *part : parts) {
+        const QString text = part->property("text").toString();
+        QVERIFY2(!text.isEmpty(), qPrintable(part->objectName()));
+        QVERIFY2(part->width() >= part->fontMetrics().horizontalAdvance(text),
+                 qPrintable(part->objectName()));
+        QVERIFY2(form->rect().contains(part->geometry()), qPrintable(part->objectName()));
     }
 }
 
@@ -194,8 +210,8 @@ void FormTest::widerFontNeitherOverlapsNorCuts()
     QFETCH(QString, family);
     QFETCH(int, points);
     form->setFont(QFont(family, points));
-    for (auto *label : form->findChildren<QLabel *>())
-        label->adjustSize();
+    for (auto *part : TextParts())
+        part->adjustSize();
     FitToText(form.get(), 8);
 
     QList<QWidget *> parts;
@@ -205,8 +221,9 @@ void FormTest::widerFontNeitherOverlapsNorCuts()
     QCOMPARE(parts.size(), 10);
     for (const auto *part : parts) {
         QVERIFY2(part->geometry().right() + 8 < form->width(), qPrintable(part->objectName()));
-        if (const auto *label = qobject_cast<const QLabel *>(part))
-            QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(label->text()));
+        const QString text = part->property("text").toString();
+        if (qobject_cast<const QLabel *>(part) || qobject_cast<const TUrlLabel *>(part))
+            QVERIFY(part->width() >= part->fontMetrics().horizontalAdvance(text));
         if (const auto *button = qobject_cast<const QPushButton *>(part))
             QVERIFY(button->width() >= button->sizeHint().width());
         for (const auto *other : parts)
