@@ -5,8 +5,8 @@ The two run alternately, each writing to a file, and each pair on one processor,
 the next one: left to the scheduler, the loop would run where this script sleeps and the speed
 read's own process elsewhere, so a difference between the processors would count against one of
 them alone. The spread is the interquartile range against the median, which one disturbed run
-does not move. The range of 15 runs is itself a rough
-estimate, so the rounds repeat it and the median of their ratios is the figure to compare.
+does not move. The range of 15 runs is itself a rough estimate, so the rounds repeat it and the
+median of their ratios is the figure to compare.
 
     python3 bench/speed_spread.py [BUILD_DIR] [RUNS] [ROUNDS]
 """
@@ -20,11 +20,10 @@ import tempfile
 import time
 
 
-def timed(command, path, processor):
+def timed(command, path):
     with open(path, "w") as out:
         start = time.monotonic()
-        subprocess.run(command, stdout=out, check=True,
-                       preexec_fn=lambda: os.sched_setaffinity(0, {processor}))
+        subprocess.run(command, stdout=out, check=True)
         elapsed = (time.monotonic() - start) * 1000
     with open(path) as result:
         return result.read(), elapsed
@@ -37,19 +36,22 @@ def interquartile_percent(values):
 
 def one_round(cli, plain, out, runs):
     speed, speed_ms, loop, loop_ms = [], [], [], []
-    processors = sorted(os.sched_getaffinity(0))
+    allowed = os.sched_getaffinity(0)
+    processors = sorted(allowed)
     for i in range(runs):
-        processor = processors[i % len(processors)]
+        # The programs inherit the processor from this script, which only waits for them.
+        os.sched_setaffinity(0, {processors[i % len(processors)]})
         # Alternate which goes first, so drift in the machine hits both alike.
         for which in ((0, 1) if i % 2 == 0 else (1, 0)):
             if which == 0:
-                text, ms = timed(cli, out, processor)
+                text, ms = timed(cli, out)
                 speed.append(json.loads(text)["speed"]["raw"])
                 speed_ms.append(ms)
             else:
-                text, ms = timed(plain, out, processor)
+                text, ms = timed(plain, out)
                 loop.append(float(text))
                 loop_ms.append(ms)
+    os.sched_setaffinity(0, allowed)
     speed_iqr, loop_iqr = interquartile_percent(speed), interquartile_percent(loop)
     print(f"cpugauge-cli speed: median {statistics.median(speed):.0f}, interquartile "
           f"{speed_iqr:.2f} %, process {statistics.median(speed_ms):.0f} ms median, "
