@@ -4,6 +4,8 @@
 // difference.
 //
 // Usage: window_startup_bench [RUNS]. Without DISPLAY the windows use Qt's offscreen platform.
+// The programs inherit this one's processor, which it changes between rounds.
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -106,9 +108,25 @@ int main(int argc, char **argv)
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
 
+    // Each round of the four keeps to one processor, the next round to the next: left to the
+    // scheduler, the medians scatter by a quarter between runs of the bench.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    std::vector<int> processors;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed))
+            processors.push_back(cpu);
+
     std::vector<double> shown[kPrograms];
     std::vector<long> peak[kPrograms];
     for (int run = 0; run < runs; ++run) {
+        if (!processors.empty()) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(processors[static_cast<std::size_t>(run) % processors.size()], &one);
+            sched_setaffinity(0, sizeof one, &one);
+        }
         for (int which = 0; which < kPrograms; ++which) {
             Sample sample{};
             if (!Run(programs[which], sample)) {
