@@ -126,10 +126,23 @@ void UrlLabelTest::pressColours()
     colours.setColor(QPalette::WindowText, Qt::darkGreen);
     label->setPalette(colours);
 
+    // The caption is drawn in the colour in force: its underline is a line of that colour.
+    const auto drawnIn = [this](const QColor &colour) {
+        const QImage image = label->grab().toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) == colour)
+                    return true;
+        return false;
+    };
+    QVERIFY(drawnIn(Qt::darkGreen));
+
     QTest::mousePress(label, mouseButton);
     QCOMPARE(label->FontColor(), held);
+    QVERIFY(drawnIn(held));
     QTest::mouseRelease(label, mouseButton, {}, QPoint(-5, -5));
     QCOMPARE(label->FontColor(), QColor(Qt::darkGreen));
+    QVERIFY(drawnIn(Qt::darkGreen));
     QCOMPARE(recorder.opened.size(), 0);
     if (auto *menu = label->PopupMenu())
         menu->hide();
