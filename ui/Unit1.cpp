@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "Application.h"
+#include "DoubtMark.h"
 #include "EveryCoreAction.h"
 #include "FitToText.h"
 #include "ResultMenu.h"
@@ -82,21 +83,22 @@ bool TPlusStyleForm::eventFilter(QObject *watched, QEvent *event)
 
 void TPlusStyleForm::Button1Click()
 {
-    ShowResult(ui->Label1, FMeasurer->Run(Measurement::Cpu, UserFormatSettings()));
+    ShowResult(ui->Button1, ui->Label1, FMeasurer->Run(Measurement::Cpu, UserFormatSettings()));
 }
 
 void TPlusStyleForm::Button2Click()
 {
-    ShowResult(ui->Label2, FMeasurer->Run(Measurement::Speed, UserFormatSettings()));
+    ShowResult(ui->Button2, ui->Label2, FMeasurer->Run(Measurement::Speed, UserFormatSettings()));
 }
 
 void TPlusStyleForm::Button3Click()
 {
-    ShowResult(ui->Label3, FMeasurer->Run(Measurement::Whetstone, UserFormatSettings()));
+    ShowResult(ui->Button3, ui->Label3,
+               FMeasurer->Run(Measurement::Whetstone, UserFormatSettings()));
     ui->Button3->setText(QStringLiteral("Whetstones Index"));
 }
 
-void TPlusStyleForm::ShowResult(QLabel *label, const MeasurementResult &result)
+void TPlusStyleForm::ShowResult(QPushButton *button, QLabel *label, const MeasurementResult &result)
 {
     auto &readings = FReadings.at(static_cast<std::size_t>(result.measurement));
     readings.insert(readings.end(), result.samples.begin(), result.samples.end());
@@ -119,6 +121,20 @@ void TPlusStyleForm::ShowResult(QLabel *label, const MeasurementResult &result)
     label->adjustSize();
     label->setToolTip(details.join(QLatin1Char('\n')));
     label->setAccessibleDescription(label->toolTip());
+    ShowDoubts(button, label, result);
+}
+
+void TPlusStyleForm::ShowDoubts(QPushButton *button, QLabel *label, const MeasurementResult &result)
+{
+    QStringList doubts;
+    for (const std::string &doubt : result.conditions.Doubts())
+        doubts << QString::fromStdString(doubt);
+    auto &mark = FDoubtMarks.at(static_cast<std::size_t>(result.measurement));
+    if (!mark && doubts.isEmpty())
+        return;
+    if (!mark)
+        mark = new DoubtMark(label, button);
+    mark->SetDoubts(doubts);
 }
 
 QString TPlusStyleForm::SaveToHistory(const MeasurementResult &result)

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QLabel;
+class QPushButton;
 
 namespace Ui {
 class PlusStyleForm;
@@ -16,6 +17,7 @@ class PlusStyleForm;
 
 namespace cpugauge {
 
+class DoubtMark;
 class Measurer;
 class TComponent;
 class TCPU_Speed;
@@ -44,9 +46,11 @@ private:
     void Button2Click();
     void Button3Click();
     void Button3MouseDown();
-    // Shows a result in its label: the figure as the text, how it was taken in the tooltip and
-    // the accessible description; and keeps it in the history.
-    void ShowResult(QLabel *label, const MeasurementResult &result);
+    // Shows a result in the label beside its button: the figure as the text, how it was taken in
+    // the tooltip and the accessible description, a mark beside it while it is doubtful; and
+    // keeps it in the history.
+    void ShowResult(QPushButton *button, QLabel *label, const MeasurementResult &result);
+    void ShowDoubts(QPushButton *button, QLabel *label, const MeasurementResult &result);
     // Empty when kept; otherwise what happened, for the user.
     QString SaveToHistory(const MeasurementResult &result);
 
@@ -59,6 +63,8 @@ private:
     std::unique_ptr<Measurer> FMeasurer;
     // Every reading of this session, per measurement, for their median and spread.
     std::array<std::vector<double>, 3> FReadings;
+    // Per measurement, made with the first doubtful figure, so the form is as designed until then.
+    std::array<DoubtMark *, 3> FDoubtMarks{};
     std::filesystem::path FHistoryFile; // empty when the system does not say where
     bool FHistoryWarned = false;        // a failed save is shown in a box once a session
 };

@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "DoubtMark.h"
 #include "FitToText.h"
 #include "MessageBoxCatcher.h"
 #include "TestMain.h"
@@ -8,14 +9,20 @@
 #include "speed/CPU.h"
 #include "whetstone/Whetston.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QToolTip>
 
 #include <memory>
 
@@ -66,10 +73,17 @@ private Q_SLOTS:
     void errorBox_data();
     void errorBox();
     void resultDetailsInTooltipAndDescription();
+    void doubtMark_data();
+    void doubtMark();
+    void doubtMarkKeepsTheDesign();
+    void tabReachesTheDoubtNote();
+    void doubtMarkIsDrawnAtTheScreensDensity();
 
 private:
     QPushButton *Button(const char *name) const;
     QLabel *Label(const char *name) const;
+    QWidget *Mark(const char *label) const;
+    void RunDoubtfulWhetstone();
     QList<QWidget *> TextParts() const;
     void UsePlugin(const QString &fixture);
 
@@ -101,6 +115,25 @@ QPushButton *FormTest::Button(const char *name) const
 QLabel *FormTest::Label(const char *name) const
 {
     return form->findChild<QLabel *>(QLatin1String(name));
+}
+
+// The mark beside a result label, once the label has shown a doubtful figure.
+QWidget *FormTest::Mark(const char *label) const
+{
+    return form->findChild<QWidget *>(QLatin1String(label) + QLatin1String("Doubt"));
+}
+
+// A Whetstone run that loses the processor for most of its time: the measuring thread sleeps.
+void FormTest::RunDoubtfulWhetstone()
+{
+    const auto clock = Clock({0.0, 80000.0});
+    form->WHETSTONE().SetTickSource([clock] {
+        if (*clock.reads == 0)
+            QThread::msleep(80);
+        return clock();
+    });
+    QTest::mouseClick(Button("Button3"), Qt::LeftButton);
+    QCOMPARE(Label("Label3")->text(), QStringLiteral("1,000.00"));
 }
 
 // The labels and the contact link: every part that shows a text of its own.
@@ -539,6 +572,167 @@ void FormTest::resultDetailsInTooltipAndDescription()
     QTest::mouseClick(Button("Button3"), Qt::LeftButton);
     QCOMPARE(Label("Label3")->text(), QStringLiteral("1,250,000.00"));
     QVERIFY(!Label("Label3")->toolTip().contains(QStringLiteral("readings")));
+}
+
+void FormTest::doubtMark_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("doubtful");
+    QTest::newRow("Whetstones, the processor lost")
+        << QStringLiteral("Button3") << QStringLiteral("Label3") << true;
+    // Read in microseconds: too short a run to be judged, so clean on any machine.
+    QTest::newRow("CPU Type") << QStringLiteral("Button1") << QStringLiteral("Label1") << false;
+}
+
+// A doubtful figure shows a mark right of it whose tooltip and accessible description give the
+// doubts; a clean one shows none.
+void FormTest::doubtMark()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, label);
+    QFETCH(bool, doubtful);
+    const QByteArray labelName = label.toLatin1();
+    if (doubtful)
+        RunDoubtfulWhetstone();
+    else
+        QTest::mouseClick(form->findChild<QPushButton *>(button), Qt::LeftButton);
+    auto *result = Label(labelName.constData());
+    const QStringList doubts = result->toolTip()
+                                   .split(QLatin1Char('\n'))
+                                   .filter(QRegularExpression(QStringLiteral("^Doubtful: ")));
+    QCOMPARE(!doubts.isEmpty(), doubtful);
+
+    auto *mark = Mark(labelName.constData());
+    if (!doubtful) {
+        QVERIFY(!mark || !mark->isVisible());
+        return;
+    }
+    QVERIFY(mark);
+    QVERIFY(mark->isVisible());
+    const QString note = doubts.join(QLatin1Char('\n'));
+    QCOMPARE(mark->toolTip(), note);
+    // What a screen reader is given: an image named after the figure, the doubts as its
+    // description.
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(mark);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::Graphic);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("1,000.00 is doubtful"));
+    QCOMPARE(accessible->text(QAccessible::Description), note);
+    QVERIFY(accessible->state().focusable);
+
+    // Right of the figure, on its line.
+    const QRect figure = result->geometry();
+    QVERIFY(mark->x() > figure.right());
+    QVERIFY(mark->x() - figure.right() <=
+            result->fontMetrics().horizontalAdvance(QLatin1Char(' ')) + 1);
+    QVERIFY(qAbs(mark->geometry().center().y() - figure.center().y()) <= 1);
+    QVERIFY(form->rect().contains(mark->geometry()));
+}
+
+// The mark takes room of its own: every designed part stays where and as large as it was.
+void FormTest::doubtMarkKeepsTheDesign()
+{
+    QMap<QString, QRect> before;
+    for (auto *part : form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        before.insert(part->objectName(), part->geometry());
+    QMap<QString, QString> texts;
+    for (auto *part : TextParts())
+        texts.insert(part->objectName(), part->property("text").toString());
+
+    RunDoubtfulWhetstone();
+    auto *mark = Mark("Label3");
+    QVERIFY(mark && mark->isVisible());
+    for (auto *part : form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (part == mark || part->isWindow())
+            continue;
+        QVERIFY2(before.contains(part->objectName()), qPrintable(part->objectName()));
+        const QRect designed = before.value(part->objectName());
+        // The figure's label grows to its text; nothing else moves or changes.
+        if (part == Label("Label3"))
+            QCOMPARE(part->pos(), designed.topLeft());
+        else
+            QCOMPARE(part->geometry(), designed);
+        if (texts.contains(part->objectName()) && part != Label("Label3"))
+            QCOMPARE(part->property("text").toString(), texts.value(part->objectName()));
+        QVERIFY2(!part->geometry().intersects(mark->geometry()), qPrintable(part->objectName()));
+    }
+}
+
+// After a doubtful figure Tab stops on its mark, right after its button, and shows the doubts
+// there; the menu key opens the figure's menu. A clean figure takes the mark out of the way.
+void FormTest::tabReachesTheDoubtNote()
+{
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    RunDoubtfulWhetstone();
+    auto *mark = Mark("Label3");
+    QVERIFY(mark);
+    auto *link = form->findChild<QWidget *>(QStringLiteral("UrlLabel1"));
+
+    Button("Button3")->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), Button("Button3"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), mark);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), mark->toolTip());
+    QVERIFY(QToolTip::text().startsWith(QStringLiteral("Doubtful: ")));
+
+    // What the menu key sends, as the platform makes it.
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(1, 1),
+                              mark->mapToGlobal(QPoint(1, 1)));
+    QCoreApplication::sendEvent(mark, &menuKey);
+    auto *menu = Label("Label3")->findChild<QMenu *>();
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    menu->close();
+
+    QTest::keyClick(mark, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), link);
+    QTRY_VERIFY(!QToolTip::isVisible());
+    QTest::keyClick(link, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), mark);
+    // The other buttons keep their order.
+    Button("Button1")->setFocus();
+    QTest::keyClick(Button("Button1"), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Button("Button2"));
+
+    // The next figure is clean.
+    qobject_cast<DoubtMark *>(mark)->SetDoubts({});
+    QVERIFY(!mark->isVisible());
+    Button("Button3")->setFocus();
+    QTest::keyClick(Button("Button3"), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), link);
+}
+
+// The sign is the style's warning icon drawn from its own image for the screen's density (1x,
+// 1.5x, 2x), pixel for pixel, not a smaller one stretched.
+void FormTest::doubtMarkIsDrawnAtTheScreensDensity()
+{
+    RunDoubtfulWhetstone();
+    auto *mark = Mark("Label3");
+    QVERIFY(mark);
+    const qreal ratio = form->devicePixelRatioF();
+    const QImage drawn = mark->grab().toImage();
+    QCOMPARE(drawn.size(), (QSizeF(mark->size()) * ratio).toSize());
+    const int side = mark->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, mark);
+    const QImage sign = mark->style()
+                            ->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, mark)
+                            .pixmap(QSize(side, side), ratio)
+                            .toImage();
+    QCOMPARE(sign.size(), (QSizeF(side, side) * ratio).toSize());
+    const QPoint origin =
+        (QPointF(mark->width() - side, mark->height() - side) / 2 * ratio).toPoint();
+    int opaque = 0, differing = 0;
+    for (int y = 0; y < sign.height(); ++y) {
+        for (int x = 0; x < sign.width(); ++x) {
+            if (sign.pixelColor(x, y).alpha() < 255)
+                continue;
+            ++opaque;
+            differing += drawn.pixelColor(origin + QPoint(x, y)) != sign.pixelColor(x, y);
+        }
+    }
+    QVERIFY2(opaque > sign.width() * sign.height() / 4, qPrintable(QString::number(opaque)));
+    QCOMPARE(differing, 0);
 }
 
 CPUGAUGE_UI_TEST_MAIN(FormTest)
