@@ -161,6 +161,24 @@ def check_hand_cursor(link, scale):
           f"the hand is {w}x{h} with its hot spot ({hot_x},{hot_y}) on the fingertip")
 
 
+def check_doubt_marks(app, labels):
+    """A figure whose description says it is doubtful has a mark beside it, an image named after
+    the figure whose description is those lines; a clean one has none showing. Which one a run
+    gets depends on what else the machine does meanwhile: either way the two must agree."""
+    for key, label in labels.items():
+        doubts = "\n".join(line for line in label.description.splitlines()
+                           if line.startswith("Doubtful: "))
+        marks = [accessible for accessible in descendants(app)
+                 if accessible.getRole() == pyatspi.ROLE_IMAGE
+                 and accessible.name == f"{label.name} is doubtful"
+                 and accessible.getState().contains(pyatspi.STATE_SHOWING)]
+        if doubts:
+            check(len(marks) == 1 and marks[0].description == doubts,
+                  f"{key}'s doubtful figure has a mark saying {doubts!r}")
+        else:
+            check(not marks, f"{key}'s figure is clean and has no mark")
+
+
 def minimise_and_restore(window):
     check(icon_name(window) == "cpugauge", "icon name starts as the program's title")
     subprocess.run(["xdotool", "windowminimize", "--sync", window], check=True, timeout=10)
@@ -277,6 +295,7 @@ def main():
         check(re.search(r"^Took [0-9]+\.[0-9] ms$", description, re.M) and
               "of its run time" in description,
               "Label3's description gives the time, the conditions and the readings so far")
+        check_doubt_marks(app, labels)
         check(program.poll() is None, "after the error the window still answers")
 
         if wayland:
