@@ -309,15 +309,8 @@ bool readUntilEnded(pid_t pid, int replyFd, int errorFd, Clock::time_point deadl
     return true;
 }
 
-} // namespace
-
-const char *FileName()
-{
-    return "cpugauge-speed-host";
-}
-
-Result Run(const std::filesystem::path &host, const std::vector<TrustedFile> &plugins,
-           std::chrono::milliseconds timeout)
+Result runHost(const std::filesystem::path &host, const std::vector<TrustedFile> &plugins,
+               std::chrono::milliseconds timeout)
 {
     const auto start = Clock::now();
     const auto deadline = start + timeout;
@@ -408,6 +401,27 @@ Result Run(const std::filesystem::path &host, const std::vector<TrustedFile> &pl
                  ::strsignal(WTERMSIG(status)) + ")";
     return concluded(
         Conclude(output, std::move(ending), WIFEXITED(status) ? WEXITSTATUS(status) : 0));
+}
+
+} // namespace
+
+const char *FileName()
+{
+    return "cpugauge-speed-host";
+}
+
+Result Run(const std::filesystem::path &host, const std::vector<TrustedFile> &plugins,
+           std::chrono::milliseconds timeout)
+{
+    // While the host runs, no process of this user may trace this one: the plug-in, where it runs
+    // without a namespace of its own, could hold the program stopped past its deadline.
+    const bool dumpable = ::prctl(PR_GET_DUMPABLE) == 1;
+    if (dumpable)
+        ::prctl(PR_SET_DUMPABLE, 0);
+    Result result = runHost(host, plugins, timeout);
+    if (dumpable)
+        ::prctl(PR_SET_DUMPABLE, 1);
+    return result;
 }
 
 } // namespace cpugauge::SpeedHost

@@ -1,5 +1,5 @@
 // The speed host as a plug-in that means harm would see it: what the plug-in leaves running, the
-// links on the way to it, and a file swapped under the check.
+// program it reaches for, the links on the way to it, and a file swapped under the check.
 #include "CliProcessFixture.h"
 #include "WithoutNotes.h"
 
@@ -245,6 +245,33 @@ INSTANTIATE_TEST_SUITE_P(
                     KillCase{"ProgramInterruptedNamespacesRefused", true, SIGINT, {-1}},
                     KillCase{"ProgramKilledEarlyNamespacesRefused", true, SIGKILL, early()}),
     [](const testing::TestParamInfo<KillCase> &info) { return std::string(info.param.name); });
+
+// Where namespaces are refused, a plug-in running as the same user as the program could trace it
+// and hold it stopped: the program is run as an ordinary user there, whose processes hold no
+// right to trace others.
+TEST_F(CliProcessTest, PluginCannotHoldTheProgramPastItsDeadline)
+{
+    if (!std::string_view(CLI_EMULATOR).empty())
+        GTEST_SKIP() << "the speed host runs under " << CLI_EMULATOR;
+    if (const std::string why = whyNoRefusal(); !why.empty())
+        GTEST_SKIP() << why;
+    fs::copy_file(FIXTURE_TRACE_PROGRAM, bin_ / "CPU.dll");
+    const fs::path marker = dir_ / "traced";
+    std::ofstream(marker).close();
+    fs::permissions(marker, fs::perms(0666));
+    ::setenv("CPUGAUGE_TEST_MARKER", marker.c_str(), 1);
+    runAs_ = std::string(WITHOUT_NAMESPACES) + " " + kUser;
+    run("--no-save speed");
+    ::unsetenv("CPUGAUGE_TEST_MARKER");
+    std::ifstream file(marker);
+    const std::string notes(std::istreambuf_iterator<char>(file), {});
+    // The plug-in notes "released" once it lets the program go, right before it returns.
+    EXPECT_EQ(notes.find("released"), std::string::npos) << notes;
+    EXPECT_TRUE(err_.starts_with("cpugauge-cli: CPU.dll did not return within 5 seconds\n"))
+        << err_ << notes;
+    for (const pid_t pid : processesFrom(dir_))
+        ::kill(pid, SIGKILL);
+}
 
 // A link is followed hop by hop, and each hop judged where it lies: a link in a folder anyone may
 // write to could be pointed anywhere between the check and the load.
