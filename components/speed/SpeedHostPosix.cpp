@@ -112,12 +112,13 @@ struct Plan {
     ::_exit(127);
 }
 
-// Runs in the new child: its own process group, killed with the parent, standard descriptors
-// set, every signal at its default and none blocked, whatever the calling program (a Qt one,
-// say) set up for itself; then the host program.
+// Runs in the new child: its own session and process group, killed with the parent, standard
+// descriptors set, every signal at its default and none blocked, whatever the calling program (a
+// Qt one, say) set up for itself; then the host program. The new session has no controlling
+// terminal: what the plug-in writes reaches the user's only through the parent, escaped.
 [[noreturn]] void becomeHost(const Plan &plan)
 {
-    ::setpgid(0, 0);
+    ::setsid();
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     for (const int fd : plan.parentEnds)
         ::close(fd);

@@ -1,5 +1,6 @@
 // The speed host as a plug-in that means harm would see it: what the plug-in leaves running, the
-// program it reaches for, the links on the way to it, and a file swapped under the check.
+// program and the terminal it reaches for, the links on the way to it, and a file swapped under
+// the check.
 #include "CliProcessFixture.h"
 #include "WithoutNotes.h"
 
@@ -13,7 +14,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -272,6 +275,68 @@ TEST_F(CliProcessTest, PluginCannotHoldTheProgramPastItsDeadline)
     for (const pid_t pid : processesFrom(dir_))
         ::kill(pid, SIGKILL);
 }
+
+// Runs the program with a new pseudo-terminal as its controlling terminal and standard streams;
+// returns what reached the terminal.
+std::string runOnTerminal(const std::vector<std::string> &command)
+{
+    const int controller = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (controller < 0 || ::grantpt(controller) != 0 || ::unlockpt(controller) != 0)
+        return "no pseudo-terminal: " + std::string(std::strerror(errno));
+    const std::string terminal = ::ptsname(controller);
+    std::vector<char *> argv;
+    for (const auto &word : command)
+        argv.push_back(const_cast<char *>(word.c_str()));
+    argv.push_back(nullptr);
+    const pid_t program = ::fork();
+    if (program == 0) {
+        ::setsid();
+        const int fd = ::open(terminal.c_str(), O_RDWR);
+        for (const int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+            ::dup2(fd, standard);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    std::string shown;
+    char buffer[4096];
+    // Read until every copy of the terminal is closed (EIO).
+    for (ssize_t got; (got = ::read(controller, buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        shown.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::waitpid(program, nullptr, 0);
+    ::close(controller);
+    return shown;
+}
+
+class CliTerminalTest : public CliProcessTest, public testing::WithParamInterface<bool> {};
+
+// The plug-in opens the controlling terminal (/dev/tty) and clears the screen: nothing reaches
+// the user's terminal but through the program, which escapes what the host writes.
+TEST_P(CliTerminalTest, PluginCannotWriteToTheTerminal)
+{
+    if (!std::string_view(CLI_EMULATOR).empty())
+        GTEST_SKIP() << "the speed host runs under " << CLI_EMULATOR;
+    const bool refused = GetParam();
+    if (const std::string why = whyNoRefusal(); refused && !why.empty())
+        GTEST_SKIP() << why;
+    fs::copy_file(FIXTURE_WRITE_TERMINAL, bin_ / "CPU.dll");
+    std::vector<std::string> command{program_.string(), "--no-save", "speed"};
+    if (refused)
+        command.insert(command.begin(), {WITHOUT_NAMESPACES, kUser});
+    const std::string shown = runOnTerminal(command);
+    EXPECT_NE(shown.find("CPU Speed ( NOT Mhz !): Now = 2.50"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("written to the terminal"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CliTerminalTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return info.param ? "NamespacesRefused" : "OwnNamespace";
+                         });
 
 // A link is followed hop by hop, and each hop judged where it lies: a link in a folder anyone may
 // write to could be pointed anywhere between the check and the load.
