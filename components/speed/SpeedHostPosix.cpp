@@ -37,7 +37,7 @@ constexpr int kTickMs = 10;
 constexpr std::size_t kMaxDrain = 1 << 20;
 // The host's address space: far more than a plug-in needs, far less than a runaway one takes.
 constexpr rlim_t kAddressSpace = rlim_t(1) << 30;
-// The descriptor on which the first process of a namespace reports the host's wait status.
+// The descriptor on which the host program's supervisor reports the host's wait status.
 constexpr int kStatusFd = 3;
 
 class Descriptor {
@@ -98,7 +98,7 @@ struct Plan {
     char *const *emulatedArgv; // the same under the build's emulator; null without one
     int replyFd;               // becomes standard output
     int errorFd;               // becomes standard error
-    int statusFd;              // becomes kStatusFd in a namespace of its own
+    int statusFd;              // becomes kStatusFd
     int execFd;                // where the child writes errno when exec fails
     std::array<int, 3> parentEnds;
     pid_t parent;
@@ -112,12 +112,13 @@ struct Plan {
     ::_exit(127);
 }
 
-// Runs in the new child: its own process group, killed with the parent, standard descriptors
-// set, every signal at its default and none blocked, whatever the calling program (a Qt one,
-// say) set up for itself; then the host program.
-[[noreturn]] void becomeHost(const Plan &plan, bool ownNamespace)
+// Runs in the new child: its own session and process group, killed with the parent, standard
+// descriptors set, every signal at its default and none blocked, whatever the calling program (a
+// Qt one, say) set up for itself; then the host program. The new session has no controlling
+// terminal: what the plug-in writes reaches the user's only through the parent, escaped.
+[[noreturn]] void becomeHost(const Plan &plan)
 {
-    ::setpgid(0, 0);
+    ::setsid();
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     for (const int fd : plan.parentEnds)
         ::close(fd);
@@ -135,19 +136,18 @@ struct Plan {
     const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (input < 0)
         failInChild(execFd);
-    const std::array<std::pair<int, int>, 4> moves{
-        {{input, STDIN_FILENO},
-         {plan.replyFd, STDOUT_FILENO},
-         {plan.errorFd, STDERR_FILENO},
-         {ownNamespace ? plan.statusFd : -1, kStatusFd}}};
+    const std::array<std::pair<int, int>, 4> moves{{{input, STDIN_FILENO},
+                                                    {plan.replyFd, STDOUT_FILENO},
+                                                    {plan.errorFd, STDERR_FILENO},
+                                                    {plan.statusFd, kStatusFd}}};
     std::array<int, 4> high{};
     for (std::size_t i = 0; i < moves.size(); ++i) {
-        high[i] = moves[i].first < 0 ? -1 : ::fcntl(moves[i].first, F_DUPFD_CLOEXEC, 10);
-        if (moves[i].first >= 0 && high[i] < 0)
+        high[i] = ::fcntl(moves[i].first, F_DUPFD_CLOEXEC, 10);
+        if (high[i] < 0)
             failInChild(execFd);
     }
     for (std::size_t i = 0; i < moves.size(); ++i)
-        if (high[i] >= 0 && ::dup2(high[i], moves[i].second) < 0)
+        if (::dup2(high[i], moves[i].second) < 0)
             failInChild(execFd);
 
     if (plan.limitMemory) {
@@ -170,18 +170,17 @@ struct Plan {
 
 // Starts the host as the first process of a PID namespace of its own where the kernel allows,
 // so that when it ends the kernel ends everything started in it, detached or not; otherwise in
-// a process group of its own. A fork-like clone: the child returns on a copy of this stack.
-pid_t startHost(const Plan &plan, bool &ownNamespace)
+// a process group of its own, where the host program's supervisor ends what the plug-in started
+// should this process die first. A fork-like clone: the child returns on a copy of this stack.
+pid_t startHost(const Plan &plan)
 {
     const bool root = ::geteuid() == 0;
     for (const long flags : {root ? CLONE_NEWPID : CLONE_NEWUSER | CLONE_NEWPID, 0}) {
         const long pid = ::syscall(SYS_clone, flags | SIGCHLD, 0L, 0L, 0L, 0L);
         if (pid == 0)
-            becomeHost(plan, flags != 0);
-        if (pid > 0) {
-            ownNamespace = flags != 0;
+            becomeHost(plan);
+        if (pid > 0)
             return static_cast<pid_t>(pid);
-        }
         // Not permitted here (a container, a sysctl, an emulator): a process group will do.
         if (flags == 0 || (errno != EPERM && errno != EINVAL && errno != ENOSPC && errno != EUSERS))
             return -1;
@@ -311,15 +310,8 @@ bool readUntilEnded(pid_t pid, int replyFd, int errorFd, Clock::time_point deadl
     return true;
 }
 
-} // namespace
-
-const char *FileName()
-{
-    return "cpugauge-speed-host";
-}
-
-Result Run(const std::filesystem::path &host, const std::vector<TrustedFile> &plugins,
-           std::chrono::milliseconds timeout)
+Result runHost(const std::filesystem::path &host, const std::vector<TrustedFile> &plugins,
+               std::chrono::milliseconds timeout)
 {
     const auto start = Clock::now();
     const auto deadline = start + timeout;
@@ -358,8 +350,7 @@ Result Run(const std::filesystem::path &host, const std::vector<TrustedFile> &pl
                     {replyRead.Get(), errorRead.Get(), statusRead.Get()},
                     ::getpid(),
                     mayLimitMemory()};
-    bool ownNamespace = false;
-    const pid_t pid = startHost(plan, ownNamespace);
+    const pid_t pid = startHost(plan);
     const int startError = errno;
     replyWrite.Reset();
     errorWrite.Reset();
@@ -384,8 +375,8 @@ Result Run(const std::filesystem::path &host, const std::vector<TrustedFile> &pl
     ErrorText errors;
     const bool finished = execFailed || readUntilEnded(pid, replyRead.Get(), errorRead.Get(),
                                                        deadline, output, errors);
-    // Whatever the host started in its group goes with it; in a namespace of its own the kernel
-    // ends the rest once the host is gone.
+    // Whatever is in the host's group goes with it: its supervisor, the host and what the plug-in
+    // forked. In a namespace of its own the kernel ends the rest once the supervisor is gone.
     ::kill(-pid, SIGKILL);
     ::kill(pid, SIGKILL);
     int status = 0;
@@ -400,10 +391,10 @@ Result Run(const std::filesystem::path &host, const std::vector<TrustedFile> &pl
     }
     if (!finished)
         return concluded(Conclude(output, TimeoutText(timeout), 0));
-    // The first process of the namespace reports how the host itself ended.
-    if (int hostStatus = 0; ownNamespace && WIFEXITED(status) &&
-                            ::read(statusRead.Get(), &hostStatus, sizeof hostStatus) ==
-                                static_cast<ssize_t>(sizeof hostStatus))
+    // The supervisor reports how the host itself ended.
+    if (int hostStatus = 0;
+        WIFEXITED(status) && ::read(statusRead.Get(), &hostStatus, sizeof hostStatus) ==
+                                 static_cast<ssize_t>(sizeof hostStatus))
         status = hostStatus;
     std::string ending;
     if (WIFSIGNALED(status))
@@ -411,6 +402,27 @@ Result Run(const std::filesystem::path &host, const std::vector<TrustedFile> &pl
                  ::strsignal(WTERMSIG(status)) + ")";
     return concluded(
         Conclude(output, std::move(ending), WIFEXITED(status) ? WEXITSTATUS(status) : 0));
+}
+
+} // namespace
+
+const char *FileName()
+{
+    return "cpugauge-speed-host";
+}
+
+Result Run(const std::filesystem::path &host, const std::vector<TrustedFile> &plugins,
+           std::chrono::milliseconds timeout)
+{
+    // While the host runs, no process of this user may trace this one: the plug-in, where it runs
+    // without a namespace of its own, could hold the program stopped past its deadline.
+    const bool dumpable = ::prctl(PR_GET_DUMPABLE) == 1;
+    if (dumpable)
+        ::prctl(PR_SET_DUMPABLE, 0);
+    Result result = runHost(host, plugins, timeout);
+    if (dumpable)
+        ::prctl(PR_SET_DUMPABLE, 1);
+    return result;
 }
 
 } // namespace cpugauge::SpeedHost

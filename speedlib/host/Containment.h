@@ -2,17 +2,19 @@
 
 namespace cpugauge::SpeedHostContainment {
 
-// Called first thing in the host. Where the parent started it as the first process of a PID
-// namespace of its own, this process stays behind as that namespace's first process: it runs the
-// host in a child, reaps whatever is orphaned in the namespace, and when the host ends, reports
-// the host's wait status on descriptor 3 and ends, which ends everything left in the namespace.
-// Only the child returns. Elsewhere it returns at once.
-void SplitIfFirst();
+// Called first thing in the host, when the parent gave it descriptor 3 to report on. This process
+// stays behind as the plug-in's supervisor: it runs the host in a child, adopts whatever is
+// orphaned below it, and when the host ends, kills everything left below it, reports the host's
+// wait status on descriptor 3 and ends. Where the parent started it as the first process of a PID
+// namespace of its own, its end also ends everything left in the namespace; elsewhere it is a
+// child subreaper and, should the parent die first, kills everything below it and ends. Only the
+// child returns; without descriptor 3 (the host started by hand), or when it cannot fork, this
+// process returns to do the host's work itself.
+void Supervise();
 
 // Outside a namespace of its own, the host adopts what the plug-in detaches from it (a child
 // of a child that ended, a new session): such processes become the host's children instead of
-// init's, and EndChildren, called right before the host ends, kills them with the rest. What
-// the plug-in leaves behind when the host itself is killed still goes to init there.
+// the supervisor's, and EndChildren, called right before the host ends, kills them with the rest.
 void AdoptOrphans();
 void EndChildren();
 

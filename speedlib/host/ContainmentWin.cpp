@@ -3,7 +3,7 @@
 namespace cpugauge::SpeedHostContainment {
 
 // On Windows the parent holds the host in a job object that ends everything in it.
-void SplitIfFirst() {}
+void Supervise() {}
 void AdoptOrphans() {}
 void EndChildren() {}
 

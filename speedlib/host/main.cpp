@@ -72,7 +72,7 @@ int main(int argc, char **argv)
         std::fputs("Usage: cpugauge-speed-host (/absolute/path/CPU.dll DEVICE:INODE)...\n", stderr);
         return 2;
     }
-    cpugauge::SpeedHostContainment::SplitIfFirst();
+    cpugauge::SpeedHostContainment::Supervise();
     cpugauge::SpeedHostContainment::AdoptOrphans();
 
     cpugauge::SharedLibrary library;
