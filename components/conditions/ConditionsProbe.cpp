@@ -61,6 +61,14 @@ ConditionsSnapshot ConditionsProbe::After() const
     return snapshot;
 }
 
+ConditionsSnapshot ConditionsProbe::Mark() const
+{
+    ConditionsSnapshot snapshot;
+    snapshot.cpu = CurrentCpu();
+    readClocks(snapshot);
+    return snapshot;
+}
+
 Conditions ConditionsProbe::Between(const ConditionsSnapshot &before,
                                     const ConditionsSnapshot &after) const
 {

@@ -13,6 +13,8 @@ public:
 
     ConditionsSnapshot Before() const; // right before a run
     ConditionsSnapshot After() const;  // right after it
+    // Between the samples of a run: its clocks and processor, nothing that takes longer to read.
+    ConditionsSnapshot Mark() const;
     // Conditions between two snapshots, with what does not change during a run (the hypervisor).
     Conditions Between(const ConditionsSnapshot &before, const ConditionsSnapshot &after) const;
     const std::optional<HypervisorInfo> &Hypervisor() const { return hypervisor_; }
