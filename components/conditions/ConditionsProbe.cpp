@@ -16,18 +16,36 @@ ConditionsProbe::ConditionsProbe(KernelReader reader)
       hasSiblings_(reader_.ReadSmtSiblings(CurrentCpu().value_or(0)).has_value())
 {}
 
-// The counters of time, read as close to the run as the wall clock.
-void ConditionsProbe::readClocks(ConditionsSnapshot &snapshot) const
+// The counters of time. The wall clock is read right next to the run, the process's time right
+// next to it: a wait for a processor while the files are read (each read may end in one) then
+// counts in neither. The wait read from a file is counted once it is over, so it may hold such a
+// wait; the share is judged by the process's time where there is one.
+void ConditionsProbe::readClocks(ConditionsSnapshot &snapshot, Side side) const
 {
-    if (hasSchedStat_)
-        snapshot.schedStat = reader_.ReadSchedStat();
-    if (hasPressure_)
-        snapshot.pressureTotalUs = reader_.ReadPressureTotal();
-    snapshot.ownCpuMs = OwnCpuMilliseconds();
-    snapshot.childrenCpuMs = ChildrenCpuMilliseconds();
-    snapshot.wallMs = std::chrono::duration<double, std::milli>(
-                          std::chrono::steady_clock::now().time_since_epoch())
-                          .count();
+    const auto files = [&] {
+        if (hasSchedStat_)
+            snapshot.schedStat = reader_.ReadSchedStat();
+        if (hasPressure_)
+            snapshot.pressureTotalUs = reader_.ReadPressureTotal();
+    };
+    const auto times = [&] {
+        snapshot.childrenCpuMs = ChildrenCpuMilliseconds();
+        snapshot.ownCpuMs = OwnCpuMilliseconds();
+    };
+    const auto wall = [&] {
+        snapshot.wallMs = std::chrono::duration<double, std::milli>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+    };
+    if (side == Side::Before) {
+        files();
+        times();
+        wall();
+    } else {
+        wall();
+        times();
+        files();
+    }
 }
 
 void ConditionsProbe::readKernel(ConditionsSnapshot &snapshot) const
@@ -49,23 +67,31 @@ ConditionsSnapshot ConditionsProbe::Before() const
 {
     ConditionsSnapshot snapshot;
     readKernel(snapshot);
-    readClocks(snapshot);
+    readClocks(snapshot, Side::Before);
     return snapshot;
 }
 
 ConditionsSnapshot ConditionsProbe::After() const
 {
     ConditionsSnapshot snapshot;
-    readClocks(snapshot);
+    readClocks(snapshot, Side::After);
     readKernel(snapshot);
     return snapshot;
 }
 
-ConditionsSnapshot ConditionsProbe::Mark() const
+ConditionsSnapshot ConditionsProbe::SampleStart() const
 {
     ConditionsSnapshot snapshot;
     snapshot.cpu = CurrentCpu();
-    readClocks(snapshot);
+    readClocks(snapshot, Side::Before);
+    return snapshot;
+}
+
+ConditionsSnapshot ConditionsProbe::SampleEnd() const
+{
+    ConditionsSnapshot snapshot;
+    readClocks(snapshot, Side::After);
+    snapshot.cpu = CurrentCpu();
     return snapshot;
 }
 

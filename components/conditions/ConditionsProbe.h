@@ -13,15 +13,18 @@ public:
 
     ConditionsSnapshot Before() const; // right before a run
     ConditionsSnapshot After() const;  // right after it
-    // Between the samples of a run: its clocks and processor, nothing that takes longer to read.
-    ConditionsSnapshot Mark() const;
+    // Right before and right after each sample of a run: its clocks and processor, nothing that
+    // takes longer to read.
+    ConditionsSnapshot SampleStart() const;
+    ConditionsSnapshot SampleEnd() const;
     // Conditions between two snapshots, with what does not change during a run (the hypervisor).
     Conditions Between(const ConditionsSnapshot &before, const ConditionsSnapshot &after) const;
     const std::optional<HypervisorInfo> &Hypervisor() const { return hypervisor_; }
 
 private:
     void readKernel(ConditionsSnapshot &snapshot) const;
-    void readClocks(ConditionsSnapshot &snapshot) const;
+    enum class Side { Before, After };
+    void readClocks(ConditionsSnapshot &snapshot, Side side) const;
 
     KernelReader reader_;
     std::optional<HypervisorInfo> hypervisor_;

@@ -52,29 +52,30 @@ void mark(std::string_view step, std::string_view what)
     std::_Exit(written ? EXIT_SUCCESS : EXIT_FAILURE);
 }
 
-// The readings at the plug-in's sample boundaries, the first right before its first sample.
+// The readings at the plug-in's sample boundaries: at each, the end of the sample before and the
+// start of the next one, so that what happens while they are read belongs to neither.
 struct SampleMarks {
     const cpugauge::ConditionsProbe *probe = nullptr;
-    std::vector<cpugauge::ConditionsSnapshot> marks;
+    std::vector<cpugauge::ConditionsSnapshot> starts, ends;
     bool inOrder = true; // every boundary told once, in order, and read
 };
 
 // Far more samples than a plug-in takes: one that calls back without end is no longer followed.
-constexpr std::size_t kMostMarks = 1000;
+constexpr std::size_t kMostSamples = 1000;
 
 // The conditions the value is judged by: those of the sample it was made of, where the plug-in
 // told the samples apart, with what the others went through; those of the whole call otherwise.
 void sendConditions(const cpugauge::ConditionsProbe &probe, const cpugauge::Conditions &whole,
                     const SampleMarks &samples, int kept)
 {
-    const std::size_t count = samples.marks.empty() ? 0 : samples.marks.size() - 1;
+    const std::size_t count = samples.ends.size();
     if (!samples.inOrder || kept < 0 || static_cast<std::size_t>(kept) >= count) {
         mark(cpugauge::SpeedHost::kConditionsLine, cpugauge::ConditionsToLine(whole));
         return;
     }
     std::vector<cpugauge::Conditions> each;
     for (std::size_t i = 0; i < count; ++i)
-        each.push_back(probe.Between(samples.marks[i], samples.marks[i + 1]));
+        each.push_back(probe.Between(samples.starts[i], samples.ends[i]));
     const auto figure = cpugauge::SampledFigure::Of(whole, each, {static_cast<std::size_t>(kept)});
     mark(cpugauge::SpeedHost::kOthersLine, cpugauge::OtherSamplesToLine(figure.others));
     mark(cpugauge::SpeedHost::kConditionsLine, cpugauge::ConditionsToLine(figure.conditions));
@@ -90,12 +91,14 @@ static void markSample(void *context, int finished)
     auto &samples = *static_cast<SampleMarks *>(context);
     try {
         if (!samples.inOrder || finished < 0 ||
-            static_cast<std::size_t>(finished) != samples.marks.size() ||
-            samples.marks.size() >= kMostMarks) {
+            static_cast<std::size_t>(finished) != samples.starts.size() ||
+            samples.starts.size() > kMostSamples) {
             samples.inOrder = false;
             return;
         }
-        samples.marks.push_back(samples.probe->Mark());
+        if (finished > 0)
+            samples.ends.push_back(samples.probe->SampleEnd());
+        samples.starts.push_back(samples.probe->SampleStart());
     } catch (...) {
         samples.inOrder = false;
     }
@@ -145,8 +148,9 @@ int main(int argc, char **argv)
     // The conditions are read here, where the work runs: from the parent, this process's time on
     // another processor would look like another program's.
     const cpugauge::ConditionsProbe probe;
-    SampleMarks samples{&probe, {}, true};
-    samples.marks.reserve(64); // no allocation between samples
+    SampleMarks samples{&probe, {}, {}, true};
+    samples.starts.reserve(64); // no allocation between samples
+    samples.ends.reserve(64);
     mark(SpeedHost::kCallingMark, "");
     std::uint16_t value = 0;
     try {
