@@ -16,18 +16,9 @@ ConditionsProbe::ConditionsProbe(KernelReader reader)
       hasSiblings_(reader_.ReadSmtSiblings(CurrentCpu().value_or(0)).has_value())
 {}
 
-// The counters of time. The wall clock is read right next to the run, the process's time right
-// next to it: a wait for a processor while the files are read (each read may end in one) then
-// counts in neither. The wait read from a file is counted once it is over, so it may hold such a
-// wait; the share is judged by the process's time where there is one.
-void ConditionsProbe::readClocks(ConditionsSnapshot &snapshot, Side side) const
+// The wall clock right next to the run, the process's time right next to it.
+void ConditionsProbe::readTimes(ConditionsSnapshot &snapshot, Side side) const
 {
-    const auto files = [&] {
-        if (hasSchedStat_)
-            snapshot.schedStat = reader_.ReadSchedStat();
-        if (hasPressure_)
-            snapshot.pressureTotalUs = reader_.ReadPressureTotal();
-    };
     const auto times = [&] {
         snapshot.childrenCpuMs = ChildrenCpuMilliseconds();
         snapshot.ownCpuMs = OwnCpuMilliseconds();
@@ -38,12 +29,31 @@ void ConditionsProbe::readClocks(ConditionsSnapshot &snapshot, Side side) const
                               .count();
     };
     if (side == Side::Before) {
-        files();
         times();
         wall();
     } else {
         wall();
         times();
+    }
+}
+
+// The counters of time, the files farthest from the run: reading one may end in a wait for a
+// processor, which then counts in neither the run's wall clock nor its process time. The file's
+// wait is counted once it is over, so it may hold such a wait; the share is judged by the
+// process's time where there is one.
+void ConditionsProbe::readClocks(ConditionsSnapshot &snapshot, Side side) const
+{
+    const auto files = [&] {
+        if (hasSchedStat_)
+            snapshot.schedStat = reader_.ReadSchedStat();
+        if (hasPressure_)
+            snapshot.pressureTotalUs = reader_.ReadPressureTotal();
+    };
+    if (side == Side::Before) {
+        files();
+        readTimes(snapshot, side);
+    } else {
+        readTimes(snapshot, side);
         files();
     }
 }
@@ -79,18 +89,19 @@ ConditionsSnapshot ConditionsProbe::After() const
     return snapshot;
 }
 
+// A sample of a few milliseconds has no room for the files' skew: its times alone.
 ConditionsSnapshot ConditionsProbe::SampleStart() const
 {
     ConditionsSnapshot snapshot;
     snapshot.cpu = CurrentCpu();
-    readClocks(snapshot, Side::Before);
+    readTimes(snapshot, Side::Before);
     return snapshot;
 }
 
 ConditionsSnapshot ConditionsProbe::SampleEnd() const
 {
     ConditionsSnapshot snapshot;
-    readClocks(snapshot, Side::After);
+    readTimes(snapshot, Side::After);
     snapshot.cpu = CurrentCpu();
     return snapshot;
 }

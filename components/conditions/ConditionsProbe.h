@@ -13,8 +13,8 @@ public:
 
     ConditionsSnapshot Before() const; // right before a run
     ConditionsSnapshot After() const;  // right after it
-    // Right before and right after each sample of a run: its clocks and processor, nothing that
-    // takes longer to read.
+    // Right before and right after each sample of a run: the wall clock, the process's time and
+    // the processor, no file.
     ConditionsSnapshot SampleStart() const;
     ConditionsSnapshot SampleEnd() const;
     // Conditions between two snapshots, with what does not change during a run (the hypervisor).
@@ -24,6 +24,7 @@ public:
 private:
     void readKernel(ConditionsSnapshot &snapshot) const;
     enum class Side { Before, After };
+    void readTimes(ConditionsSnapshot &snapshot, Side side) const;
     void readClocks(ConditionsSnapshot &snapshot, Side side) const;
 
     KernelReader reader_;

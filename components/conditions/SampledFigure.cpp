@@ -28,9 +28,13 @@ Conditions within(Conditions whole, const Conditions &made)
     take(&Conditions::otherRunnable);
     take(&Conditions::otherCpuPercent);
     take(&Conditions::stealPercent);
-    take(&Conditions::ownCpuPercent);
-    take(&Conditions::runQueueWaitPercent);
     take(&Conditions::pressurePercent);
+    // Its share of the processor comes whole: a wait of the whole run beside the sample's own
+    // time would describe neither.
+    if (made.ownCpuPercent || made.runQueueWaitPercent) {
+        whole.ownCpuPercent = made.ownCpuPercent;
+        whole.runQueueWaitPercent = made.runQueueWaitPercent;
+    }
     take(&Conditions::siblingBusyPercent);
     take(&Conditions::clockFallPercent);
     take(&Conditions::throttleEvents);

@@ -90,6 +90,16 @@ TEST_P(KeptSampleConditions, TheKeptSampleIsJudgedTheOthersShown)
     EXPECT_TRUE(figure.conditions.hypervisor);
 }
 
+// A sample read by its times alone: its share, and no wait of the whole run beside it.
+TEST(SampledFigureConditions, TheSampleShareComesWhole)
+{
+    Conditions sample = Sample(kQuiet);
+    sample.runQueueWaitPercent.reset();
+    const SampledFigure figure = SampledFigure::Of(Whole(), {sample}, {0});
+    EXPECT_EQ(figure.conditions.ownCpuPercent, kQuiet);
+    EXPECT_FALSE(figure.conditions.runQueueWaitPercent);
+}
+
 // A plug-in that does not tell its samples apart: the whole call is what there is to judge.
 TEST(SampledFigureConditions, WithoutTheSamplesTheWholeIsJudged)
 {
