@@ -82,6 +82,10 @@ nlohmann::ordered_json CoresJson(const CoresResult &result)
         processor["samples_together"] = row.togetherSamples;
         processor["conditions_alone"] = JsonOf(row.aloneConditions);
         processor["conditions_together"] = JsonOf(row.togetherConditions);
+        if (row.aloneOthers.count > 0)
+            processor["other_samples_alone"] = JsonOf(row.aloneOthers);
+        if (row.togetherOthers.count > 0)
+            processor["other_samples_together"] = JsonOf(row.togetherOthers);
         json["processors"].push_back(std::move(processor));
     }
     json["kwips_together"] = result.totalTogether;

@@ -38,6 +38,8 @@ nlohmann::ordered_json JsonOf(const MeasurementResult &result)
         json["spread_percent"] = result.summary.spreadPercent;
     }
     json["conditions"] = JsonOf(result.conditions);
+    if (result.others.count > 0)
+        json["other_samples"] = JsonOf(result.others);
     return json;
 }
 

@@ -2,7 +2,6 @@
 
 #include "SpeedIndex.h"
 
-#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -29,22 +28,44 @@ void referenceLoop()
     sink = x;
 }
 
-} // namespace
-
-extern "C" CPUGAUGE_PLUGIN_EXPORT std::uint16_t Speed(void)
+// The fastest sample is the one the scheduler and interrupts disturbed least.
+std::uint16_t measure(cpugauge::SpeedPlugin::BetweenSamples between, void *context, int *kept)
 {
     // Let the core leave its idle clock before anything is timed.
     const auto warmUpEnd = Clock::now() + kWarmUp;
     while (Clock::now() < warmUpEnd)
         referenceLoop();
 
-    // The fastest sample is the one the scheduler and interrupts disturbed least.
     auto best = Clock::duration::max();
+    int fastest = -1;
     for (int i = 0; i < kSamples; ++i) {
+        if (between)
+            between(context, i);
         const auto start = Clock::now();
         referenceLoop();
-        best = std::min(best, Clock::now() - start);
+        const auto took = Clock::now() - start;
+        if (took < best) {
+            best = took;
+            fastest = i;
+        }
     }
+    if (between)
+        between(context, kSamples);
+    if (kept)
+        *kept = fastest;
     const double seconds = std::chrono::duration<double>(best).count();
     return cpugauge::SpeedIndexHundredths(seconds > 0 ? kRoundsPerSample / seconds : 1e300);
+}
+
+} // namespace
+
+extern "C" CPUGAUGE_PLUGIN_EXPORT std::uint16_t Speed(void)
+{
+    return measure(nullptr, nullptr, nullptr);
+}
+
+extern "C" CPUGAUGE_PLUGIN_EXPORT std::uint16_t
+SpeedSampled(cpugauge::SpeedPlugin::BetweenSamples between, void *context, int *kept)
+{
+    return measure(between, context, kept);
 }

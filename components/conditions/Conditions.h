@@ -73,8 +73,10 @@ struct Conditions {
     static Conditions Combined(const std::vector<Conditions> &runs);
 };
 
-// Thresholds past which a condition makes a result doubtful.
-inline constexpr double kDoubtMinElapsedMs = 10;
+// Thresholds past which a condition makes a result doubtful. Where a run's own time and wait are
+// kept, they are kept to the microsecond: a sample of a few milliseconds can be judged, a reading
+// of tens of microseconds (the generation) cannot.
+inline constexpr double kDoubtMinElapsedMs = 1;
 inline constexpr double kDoubtOwnCpuBelowPercent = 90;
 inline constexpr double kDoubtStealFromPercent = 5;
 inline constexpr double kDoubtSiblingBusyFromPercent = 25;

@@ -42,4 +42,13 @@ nlohmann::ordered_json JsonOf(const Conditions &conditions)
     return json;
 }
 
+nlohmann::ordered_json JsonOf(const OtherSamples &others)
+{
+    nlohmann::ordered_json json;
+    json["count"] = others.count;
+    json["disturbed"] = others.disturbed;
+    json["conditions"] = JsonOf(others.conditions);
+    return json;
+}
+
 } // namespace cpugauge

@@ -134,4 +134,27 @@ std::optional<Conditions> ConditionsFromLine(std::string_view line)
     return conditions;
 }
 
+std::string OtherSamplesToLine(const OtherSamples &others)
+{
+    return toText(others.count) + " " + toText(others.disturbed) + " " +
+           ConditionsToLine(others.conditions);
+}
+
+std::optional<OtherSamples> OtherSamplesFromLine(std::string_view line)
+{
+    OtherSamples others;
+    for (int *count : {&others.count, &others.disturbed}) {
+        const auto blank = line.find(' ');
+        if (blank == std::string_view::npos || !fromText(line.substr(0, blank), *count) ||
+            *count < 0)
+            return std::nullopt;
+        line.remove_prefix(blank + 1);
+    }
+    auto conditions = ConditionsFromLine(line);
+    if (!conditions || others.disturbed > others.count)
+        return std::nullopt;
+    others.conditions = std::move(*conditions);
+    return others;
+}
+
 } // namespace cpugauge

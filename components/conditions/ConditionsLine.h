@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conditions/Conditions.h"
+#include "conditions/SampledFigure.h"
 
 #include <optional>
 #include <string>
@@ -14,5 +15,9 @@ namespace cpugauge {
 std::string ConditionsToLine(const Conditions &conditions);
 // What the line holds; unknown keys are passed over, a malformed value refuses the line.
 std::optional<Conditions> ConditionsFromLine(std::string_view line);
+
+// Other samples the same way: their count, how many were disturbed, then their conditions.
+std::string OtherSamplesToLine(const OtherSamples &others);
+std::optional<OtherSamples> OtherSamplesFromLine(std::string_view line);
 
 } // namespace cpugauge

@@ -16,18 +16,46 @@ ConditionsProbe::ConditionsProbe(KernelReader reader)
       hasSiblings_(reader_.ReadSmtSiblings(CurrentCpu().value_or(0)).has_value())
 {}
 
-// The counters of time, read as close to the run as the wall clock.
-void ConditionsProbe::readClocks(ConditionsSnapshot &snapshot) const
+// The wall clock right next to the run, the process's time right next to it.
+void ConditionsProbe::readTimes(ConditionsSnapshot &snapshot, Side side) const
 {
-    if (hasSchedStat_)
-        snapshot.schedStat = reader_.ReadSchedStat();
-    if (hasPressure_)
-        snapshot.pressureTotalUs = reader_.ReadPressureTotal();
-    snapshot.ownCpuMs = OwnCpuMilliseconds();
-    snapshot.childrenCpuMs = ChildrenCpuMilliseconds();
-    snapshot.wallMs = std::chrono::duration<double, std::milli>(
-                          std::chrono::steady_clock::now().time_since_epoch())
-                          .count();
+    const auto times = [&] {
+        snapshot.childrenCpuMs = ChildrenCpuMilliseconds();
+        snapshot.ownCpuMs = OwnCpuMilliseconds();
+    };
+    const auto wall = [&] {
+        snapshot.wallMs = std::chrono::duration<double, std::milli>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+    };
+    if (side == Side::Before) {
+        times();
+        wall();
+    } else {
+        wall();
+        times();
+    }
+}
+
+// The counters of time, the files farthest from the run: reading one may end in a wait for a
+// processor, which then counts in neither the run's wall clock nor its process time. The file's
+// wait is counted once it is over, so it may hold such a wait; the share is judged by the
+// process's time where there is one.
+void ConditionsProbe::readClocks(ConditionsSnapshot &snapshot, Side side) const
+{
+    const auto files = [&] {
+        if (hasSchedStat_)
+            snapshot.schedStat = reader_.ReadSchedStat();
+        if (hasPressure_)
+            snapshot.pressureTotalUs = reader_.ReadPressureTotal();
+    };
+    if (side == Side::Before) {
+        files();
+        readTimes(snapshot, side);
+    } else {
+        readTimes(snapshot, side);
+        files();
+    }
 }
 
 void ConditionsProbe::readKernel(ConditionsSnapshot &snapshot) const
@@ -49,15 +77,32 @@ ConditionsSnapshot ConditionsProbe::Before() const
 {
     ConditionsSnapshot snapshot;
     readKernel(snapshot);
-    readClocks(snapshot);
+    readClocks(snapshot, Side::Before);
     return snapshot;
 }
 
 ConditionsSnapshot ConditionsProbe::After() const
 {
     ConditionsSnapshot snapshot;
-    readClocks(snapshot);
+    readClocks(snapshot, Side::After);
     readKernel(snapshot);
+    return snapshot;
+}
+
+// A sample of a few milliseconds has no room for the files' skew: its times alone.
+ConditionsSnapshot ConditionsProbe::SampleStart() const
+{
+    ConditionsSnapshot snapshot;
+    snapshot.cpu = CurrentCpu();
+    readTimes(snapshot, Side::Before);
+    return snapshot;
+}
+
+ConditionsSnapshot ConditionsProbe::SampleEnd() const
+{
+    ConditionsSnapshot snapshot;
+    readTimes(snapshot, Side::After);
+    snapshot.cpu = CurrentCpu();
     return snapshot;
 }
 

@@ -13,13 +13,19 @@ public:
 
     ConditionsSnapshot Before() const; // right before a run
     ConditionsSnapshot After() const;  // right after it
+    // Right before and right after each sample of a run: the wall clock, the process's time and
+    // the processor, no file.
+    ConditionsSnapshot SampleStart() const;
+    ConditionsSnapshot SampleEnd() const;
     // Conditions between two snapshots, with what does not change during a run (the hypervisor).
     Conditions Between(const ConditionsSnapshot &before, const ConditionsSnapshot &after) const;
     const std::optional<HypervisorInfo> &Hypervisor() const { return hypervisor_; }
 
 private:
     void readKernel(ConditionsSnapshot &snapshot) const;
-    void readClocks(ConditionsSnapshot &snapshot) const;
+    enum class Side { Before, After };
+    void readTimes(ConditionsSnapshot &snapshot, Side side) const;
+    void readClocks(ConditionsSnapshot &snapshot, Side side) const;
 
     KernelReader reader_;
     std::optional<HypervisorInfo> hypervisor_;

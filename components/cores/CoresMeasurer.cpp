@@ -103,7 +103,7 @@ CoresResult CoresMeasurer::Run(int repeat, const Progress &progress,
         throw Exception("No processor to measure",
                         "the system lists no processor that is online and allowed");
     for (const int cpu : cpus)
-        result.rows.push_back(CoreRow{cpu, {}, {}, {}, {}, {}, {}, {}});
+        result.rows.emplace_back().cpu = cpu;
 
     const int total = static_cast<int>(cpus.size()) * repeat + repeat;
     int done = 0;
@@ -131,7 +131,10 @@ CoresResult CoresMeasurer::Run(int repeat, const Progress &progress,
         } catch (const Exception &error) {
             row.failure = error.Message() + (error.Details().empty() ? "" : ": " + error.Details());
         }
-        row.aloneConditions = Conditions::Combined(whereRun);
+        const auto alone =
+            SampledFigure::OfMedian(Conditions::Combined(whereRun), row.aloneSamples, whereRun);
+        row.aloneConditions = alone.conditions;
+        row.aloneOthers = alone.others;
     }
 
     // Together: every worker ready before the first is released.
@@ -160,7 +163,11 @@ CoresResult CoresMeasurer::Run(int repeat, const Progress &progress,
         step();
     }
     for (std::size_t w = 0; w < workers.size(); ++w) {
-        workers[w].first->togetherConditions = Conditions::Combined(whereRun[w]);
+        CoreRow &row = *workers[w].first;
+        const auto together = SampledFigure::OfMedian(Conditions::Combined(whereRun[w]),
+                                                      row.togetherSamples, whereRun[w]);
+        row.togetherConditions = together.conditions;
+        row.togetherOthers = together.others;
         workers[w].second->Finish(kFinishGrace);
     }
     workers.clear();

@@ -56,11 +56,35 @@ std::optional<double> othersShare(const Conditions &conditions, std::size_t proc
     return own ? std::optional<double>(100 - *own) : std::nullopt;
 }
 
+// Above 1.00 the processors did more at once than each alone: figures alone were held back. Each
+// processor whose figure alone fell below its figure together, with why where its samples tell.
+std::optional<std::string> heldBackAlone(const CoresResult &result)
+{
+    if (!result.efficiency || *result.efficiency < kHeldBackFromEfficiency)
+        return std::nullopt;
+    std::string text;
+    for (const CoreRow &row : result.rows) {
+        if (!row.Measured() || row.alone.median >= row.together.median)
+            continue;
+        std::string why;
+        for (const std::string &doubt : row.aloneConditions.Doubts())
+            why += (why.empty() ? "" : ", ") + doubt;
+        if (why.empty())
+            why = percent((row.together.median - row.alone.median) / row.together.median * 100) +
+                  " below its figure together, no reason seen";
+        text += (text.empty() ? "" : ", ") + ("processor " + std::to_string(row.cpu)) + "'s (" +
+                why + ")";
+    }
+    return "above 1.00, figures alone were held back: " + text;
+}
+
 } // namespace
 
 std::vector<std::string> ReasonsFor(const CoresResult &result)
 {
     std::vector<std::string> reasons;
+    if (const auto heldBack = heldBackAlone(result))
+        reasons.push_back(*heldBack);
     std::vector<int> measured;
     for (const CoreRow &row : result.rows)
         if (row.Measured())

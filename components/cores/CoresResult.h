@@ -2,6 +2,7 @@
 
 #include "base/Statistics.h"
 #include "conditions/Conditions.h"
+#include "conditions/SampledFigure.h"
 #include "cores/MachineOffer.h"
 
 #include <optional>
@@ -15,14 +16,19 @@ namespace cpugauge {
 inline constexpr double kEfficiencyThreshold = 0.9;
 // Another program's share of a worker's processor that is named as a reason.
 inline constexpr double kOtherProgramsFromPercent = 100 - kDoubtOwnCpuBelowPercent;
+// From here the efficiency shows above 1.00: figures alone were held back, and the report says
+// which and why.
+inline constexpr double kHeldBackFromEfficiency = 1.005;
 
 // One processor's Whetstone figures, alone and with every other processor busy at once.
 struct CoreRow {
     int cpu = 0;
     std::vector<double> aloneSamples, togetherSamples; // KWIPS
     Summary alone, together;
-    Conditions aloneConditions, togetherConditions; // of its worker, over its samples
-    std::string failure;                            // why it has no figures; empty when it has
+    // Of the samples each median was made of, over what all of its worker's samples tell.
+    Conditions aloneConditions, togetherConditions;
+    std::string failure;                      // why it has no figures; empty when it has
+    OtherSamples aloneOthers, togetherOthers; // the samples the medians were not made of
 
     bool Measured() const
     {

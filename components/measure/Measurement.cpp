@@ -85,6 +85,10 @@ std::vector<std::string> DescribeResult(const MeasurementResult &result,
     }
     const auto conditions = DescribeConditions(shown, settings, result.conditions.DoubtKinds());
     lines.insert(lines.end(), conditions.begin(), conditions.end());
+    if (timed && result.others.disturbed > 0)
+        lines.push_back(std::to_string(result.others.disturbed) + " of the " +
+                        std::to_string(result.others.count) +
+                        " other samples disturbed; the figure is not made of them");
     if (readingsSoFar.size() > 1) {
         const Summary summary = Summarise(readingsSoFar);
         const std::string count = std::to_string(readingsSoFar.size()) + " readings";

@@ -3,6 +3,7 @@
 #include "base/FormatSettings.h"
 #include "base/Statistics.h"
 #include "conditions/Conditions.h"
+#include "conditions/SampledFigure.h"
 
 #include <string>
 #include <vector>
@@ -32,7 +33,10 @@ struct MeasurementResult {
     double elapsedMs = 0;        // of the whole measurement, every repetition included
     std::vector<double> samples; // one value per repetition
     Summary summary;             // of samples
+    // What the figure is judged by: the conditions of the samples it was made of (the median's;
+    // within one speed read, the fastest sample's), over what only the whole run tells.
     Conditions conditions;
+    OtherSamples others; // the samples the figure was not made of, for information
 };
 
 // How far repeated readings scatter, as people read it: "from 47.54 to 56.37", or "all the same".
@@ -41,8 +45,8 @@ std::string RangeText(Measurement measurement, const Summary &summary,
 
 // The details behind a shown result, as short lines for people, each only where it means
 // something for the measurement: first what makes it doubtful, once; how long it took; the
-// conditions; and the median and range of the readings so far (all of this session's, this one
-// included) once there are several.
+// conditions; how many of the samples it was not made of were disturbed; and the median and range
+// of the readings so far (all of this session's, this one included) once there are several.
 std::vector<std::string> DescribeResult(const MeasurementResult &result,
                                         const std::vector<double> &readingsSoFar,
                                         const FormatSettings &settings);

@@ -12,8 +12,10 @@ Measurer::Measurer(const TCPU32 &cpu, const TCPU_Speed &speed, TWHETSTONE &whets
     : cpu_(cpu), speed_(speed), whetstone_(whetstone), probe_(std::move(probe))
 {}
 
-// A sample that ran in another process brings the conditions it was read under there.
-double Measurer::sample(Measurement measurement, std::vector<Conditions> &whereRun) const
+// A sample's conditions go to whereRun: a speed read brings those of the sample it was made of,
+// read in its host, and what its other samples went through.
+double Measurer::sample(Measurement measurement, std::vector<Conditions> &whereRun,
+                        OtherSamples &withinRead) const
 {
     switch (measurement) {
     case Measurement::Cpu:
@@ -22,12 +24,17 @@ double Measurer::sample(Measurement measurement, std::vector<Conditions> &whereR
         auto reading = speed_.Read();
         if (reading.conditions)
             whereRun.push_back(std::move(*reading.conditions));
+        if (reading.others)
+            withinRead = *reading.others;
         return reading.value;
     }
     case Measurement::Whetstone:
         break;
     }
-    return whetstone_.Whetstones();
+    const ConditionsSnapshot before = probe_.Before();
+    const double kwips = whetstone_.Whetstones();
+    whereRun.push_back(probe_.Between(before, probe_.After()));
+    return kwips;
 }
 
 MeasurementResult Measurer::Run(Measurement measurement, const FormatSettings &settings, int repeat,
@@ -36,20 +43,28 @@ MeasurementResult Measurer::Run(Measurement measurement, const FormatSettings &s
     MeasurementResult result;
     result.measurement = measurement;
     std::vector<Conditions> whereRun;
+    OtherSamples withinRead;
     const ConditionsSnapshot before = probe_.Before();
     for (int i = 0; i < repeat; ++i) {
-        result.samples.push_back(sample(measurement, whereRun));
+        result.samples.push_back(sample(measurement, whereRun, withinRead));
         if (afterSample)
             afterSample(i + 1);
     }
     const ConditionsSnapshot after = probe_.After();
 
     result.elapsedMs = after.wallMs - before.wallMs;
+    Conditions whole = probe_.Between(before, after);
     if (!whereRun.empty() && whereRun.size() == result.samples.size()) {
-        result.conditions = Conditions::Combined(whereRun);
-        result.conditions.hypervisor = probe_.Hypervisor();
+        // The host's readings: here, its work on another processor would be another program's.
+        if (measurement == Measurement::Speed) {
+            whole = Conditions::Combined(whereRun);
+            whole.hypervisor = probe_.Hypervisor();
+        }
+        const SampledFigure figure = SampledFigure::OfMedian(whole, result.samples, whereRun);
+        result.conditions = figure.conditions;
+        result.others = repeat == 1 ? withinRead : figure.others;
     } else {
-        result.conditions = probe_.Between(before, after);
+        result.conditions = whole;
     }
     result.summary = Summarise(result.samples);
     result.value = result.summary.median;

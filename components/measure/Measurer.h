@@ -13,8 +13,9 @@ class TCPU_Speed;
 class TWHETSTONE;
 
 // The one place a measurement is run: it asks the component, repeats where asked, times the
-// whole and reads the conditions right before and right after, never in between. The console and
-// the window only show what it returns.
+// whole and reads the conditions right before and right after it and each sample, never during
+// one. The figure is judged by the samples it was made of. The console and the window only show
+// what it returns.
 class Measurer {
 public:
     Measurer(const TCPU32 &cpu, const TCPU_Speed &speed, TWHETSTONE &whetstone,
@@ -28,7 +29,8 @@ public:
                           const AfterSample &afterSample = {}) const;
 
 private:
-    double sample(Measurement measurement, std::vector<Conditions> &whereRun) const;
+    double sample(Measurement measurement, std::vector<Conditions> &whereRun,
+                  OtherSamples &withinRead) const;
 
     const TCPU32 &cpu_;
     const TCPU_Speed &speed_;

@@ -107,7 +107,7 @@ TCPU_Speed::Reading TCPU_Speed::Read() const
         SpeedHost::Run(hosts.front().path, plugins, SpeedHost::kTimeout);
     switch (result.outcome) {
     case SpeedHost::Result::Outcome::Value:
-        return {result.value, result.conditions};
+        return {result.value, result.conditions, result.others};
     case SpeedHost::Result::Outcome::LoadFailed:
         throw Exception(kCannotLoad,
                         refusals.empty() ? result.detail : refusals + "; " + result.detail);

@@ -3,6 +3,7 @@
 #include "base/Component.h"
 #include "base/FormatSettings.h"
 #include "conditions/Conditions.h"
+#include "conditions/SampledFigure.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -25,10 +26,13 @@ public:
     // Read-only property: accepts a value and keeps nothing.
     void SetSpeed(const std::string &) {}
 
-    // The index in hundredths, and the conditions of the call where the host could read them.
+    // The index in hundredths, and the conditions it is judged by where the host could read
+    // them: of the sample it was made of, with what the others went through, where the plug-in
+    // told its samples apart; of the whole call otherwise.
     struct Reading {
         std::uint16_t value = 0;
         std::optional<Conditions> conditions;
+        std::optional<OtherSamples> others;
     };
     Reading Read() const;
     std::uint16_t CallSpeed() const { return Read().value; }

@@ -100,9 +100,15 @@ Result ParseReply(std::string_view output)
         if (error == std::errc() && end == number.data() + number.size() && !number.empty()) {
             result.outcome = Result::Outcome::Value;
             result.value = value;
-            const std::string_view before = LastLine(output.substr(0, line.data() - output.data()));
+            const auto lineBefore = [&output](std::string_view next) {
+                return LastLine(output.substr(0, next.data() - output.data()));
+            };
+            const std::string_view before = lineBefore(line);
             if (before.starts_with(kConditionsLine))
                 result.conditions = ConditionsFromLine(before.substr(kConditionsLine.size()));
+            const std::string_view others = lineBefore(before);
+            if (result.conditions && others.starts_with(kOthersLine))
+                result.others = OtherSamplesFromLine(others.substr(kOthersLine.size()));
             return result;
         }
     } else if (line.starts_with(kLoadReply)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conditions/Conditions.h"
+#include "conditions/SampledFigure.h"
 #include "speed/TrustedFile.h"
 
 #include <chrono>
@@ -26,9 +27,13 @@ inline constexpr std::string_view kValueReply = "speed ";
 inline constexpr std::string_view kLoadReply = "load ";
 inline constexpr std::string_view kSymbolReply = "symbol ";
 inline constexpr std::string_view kThrownReply = "threw ";
-// Written right before the value: the conditions of the Speed call, read in the host around it,
-// where the work ran (ConditionsLine.h).
+// Written right before the value: the conditions it is judged by, read in the host, where the
+// work ran (ConditionsLine.h): those of the sample it was made of, where the plug-in told its
+// samples apart (SpeedPlugin.h), or of the whole call.
 inline constexpr std::string_view kConditionsLine = "conditions ";
+// Right before those, where the plug-in told its samples apart: the samples the value was not
+// made of.
+inline constexpr std::string_view kOthersLine = "others ";
 
 // Long enough for a plug-in on an emulated or sanitized build, short enough to give up on one
 // that never returns. It bounds the whole call: start, reply and end.
@@ -52,6 +57,7 @@ struct Result {
     Outcome outcome = Outcome::Failed;
     std::uint16_t value = 0;
     std::optional<Conditions> conditions; // with a value, where the host could read them
+    std::optional<OtherSamples> others;   // with those, where the plug-in told its samples apart
     std::string detail;
     // The last step the host reported ("loading PATH", "calling Speed in PATH"), empty when it
     // reported none, and how long the parent waited for it from the start.
@@ -83,8 +89,8 @@ void KeepEnd(std::string &kept, std::string_view more);
 std::string StepOf(std::string_view output);
 // The last non-empty line of the host's output.
 std::string_view LastLine(std::string_view output);
-// The reply in the host's whole output (its last line, and the conditions line before a value);
-// Failed when there is none.
+// The reply in the host's whole output (its last line, and before a value the conditions line and
+// the others line before that); Failed when there is none.
 Result ParseReply(std::string_view output);
 // What the host's output and its end tell together. ending says how it ended where that was not
 // an exit of its own (a crash, the time running out), and is empty otherwise; status is then its

@@ -142,27 +142,28 @@ protected:
 };
 
 // Both the Whetstone in the program's own process and the speed read in its host share their
-// processor with a loop, and say so.
+// processor with a loop. Every Whetstone sample loses its processor, so their median is noted. The
+// speed index is the fastest of its samples, and one may have run between the loop's turns: it
+// is noted exactly when the sample it was made of lost its processor. The competition is
+// recorded either way.
 TEST_F(LoadTest, BusyCoresAreRecordedAndNoted)
 {
     const long cores = sysconf(_SC_NPROCESSORS_ONLN);
     Competitors competitors;
     competitors.Start(static_cast<int>(cores), std::chrono::seconds(30), true);
-    const std::vector<std::string> speed{"speed", "--repeat", "3"};
     const std::string whetstoneText = run(whetstone_);
-    const std::string speedText = run(speed);
     const auto whetstoneJson = nlohmann::json::parse(run(withJson(whetstone_)));
-    const auto speedJson = nlohmann::json::parse(run(withJson(speed)));
+    const auto speedJson = nlohmann::json::parse(run({"speed", "--repeat", "3", "--json"}));
     competitors.Stop();
 
     EXPECT_TRUE(hasNote(whetstoneText)) << whetstoneText;
-    EXPECT_TRUE(hasNote(speedText)) << speedText;
-    for (const auto &[key, json] : {std::pair{"speed", speedJson}, {"whetstone", whetstoneJson}}) {
-        const auto &conditions = json[key]["conditions"];
-        EXPECT_FALSE(conditions["doubts"].empty()) << key << conditions;
-        EXPECT_LT(conditions.value("own_cpu_percent", 100.0), 90) << key << conditions;
-        EXPECT_GE(conditions.value("other_runnable", 0), 1) << key << conditions;
-    }
+    const auto &whetstone = whetstoneJson["whetstone"]["conditions"];
+    EXPECT_FALSE(whetstone["doubts"].empty()) << whetstone;
+    EXPECT_LT(whetstone.value("own_cpu_percent", 100.0), 90) << whetstone;
+    const auto &speed = speedJson["speed"]["conditions"];
+    EXPECT_EQ(speed["doubts"].empty(), speed.value("own_cpu_percent", 100.0) >= 90) << speed;
+    for (const auto &conditions : {whetstone, speed})
+        EXPECT_GE(conditions.value("other_runnable", 0), 1) << conditions;
 }
 
 // Recorded for what it is; whether it moved the figure is for the figure to show (bench/).

@@ -322,7 +322,7 @@ const BetweenCase kBetweenCases[] = {
      {"the hypervisor gave 10 % of the processor time to other machines"}},
     {"TooShortToJudge",
      Snapshot(1000, 500, kQuietBefore),
-     Snapshot(1005, 501,
+     Snapshot(1000.5, 500.1,
               "cpu 102 0 0 100 0 0 0 0\ncpu0 50 0 0 50 0 0 0 0\n"
               "cpu1 52 0 0 50 0 0 0 0\nprocs_running 3\n"),
      std::nullopt,

@@ -84,6 +84,26 @@ const ReasonCase kReasonCases[] = {
      },
      1.0,
      {"other programs used processor 1 for 80 % of the run"}},
+    // Above 1.00 the processors did more at once than alone: the ones held back alone are named,
+    // with why where their samples tell.
+    {"HeldBackAloneByOtherPrograms",
+     [](CoresResult &r) {
+         r.rows[0].aloneSamples.assign(3, 60);
+         r.rows[0].aloneConditions.ownCpuPercent = 60;
+     },
+     1.25,
+     {"above 1.00, figures alone were held back: processor 0's (it had the processor for only "
+      "60 % of its run time)",
+      "other programs used processor 0 for 40 % of the run"}},
+    {"HeldBackAloneForNoReasonSeen",
+     [](CoresResult &r) { r.rows[1].aloneSamples.assign(3, 95); },
+     200.0 / 195,
+     {"above 1.00, figures alone were held back: processor 1's (5 % below its figure together, "
+      "no reason seen)"}},
+    {"ShownAsOne",
+     [](CoresResult &r) { r.rows[1].aloneSamples.assign(3, 99.4); },
+     200.0 / 199.4,
+     {}},
     {"EfficiencyCore",
      [](CoresResult &r) {
          r.offer.processors[1].coreType = CoreType::Efficiency;

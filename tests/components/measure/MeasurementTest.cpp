@@ -60,6 +60,23 @@ TEST(DescribeResult, TheDoubtComesFirstAndOnce)
     EXPECT_TRUE(Has(lines, "Waited for a processor 0 % of its run time"));
 }
 
+// A figure made of a quiet sample is not doubtful; the disturbed samples beside it are shown.
+TEST(DescribeResult, DisturbedOtherSamplesAreShownNotDoubted)
+{
+    MeasurementResult speed;
+    speed.measurement = Measurement::Speed;
+    speed.conditions = Quiet(3.5);
+    speed.others.count = 8;
+    speed.others.disturbed = 3;
+    speed.others.conditions = Quiet(30);
+    speed.others.conditions.ownCpuPercent = 60;
+    const auto lines = DescribeResult(speed, {}, FormatSettings{});
+    EXPECT_FALSE(Has(lines, "Doubtful")) << lines.front();
+    EXPECT_TRUE(Has(lines, "3 of the 8 other samples disturbed; the figure is not made of them"));
+    speed.others.disturbed = 0;
+    EXPECT_FALSE(Has(DescribeResult(speed, {}, FormatSettings{}), "other samples"));
+}
+
 TEST(DescribeResult, ReadingsAsARangeOfFigures)
 {
     MeasurementResult speed;

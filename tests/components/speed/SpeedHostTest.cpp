@@ -62,6 +62,33 @@ TEST(SpeedHostReply, ConditionsBeforeTheValue)
     EXPECT_FALSE(ParseReply("\nconditions elapsed_ms=1\n\nthrew x\n").conditions);
 }
 
+// A plug-in that tells its samples apart: the conditions are the kept sample's, and the others
+// come in the line before them, only there.
+TEST(SpeedHostReply, OtherSamplesBeforeTheConditions)
+{
+    const auto read =
+        ParseReply("\ncalling Speed\n\nothers 8 3 elapsed_ms=30 own_cpu_percent=70"
+                   "\n\nconditions elapsed_ms=3.5 own_cpu_percent=100\n\nspeed 5712\n");
+    ASSERT_EQ(read.outcome, Outcome::Value);
+    EXPECT_EQ(read.value, 5712);
+    ASSERT_TRUE(read.conditions);
+    EXPECT_EQ(read.conditions->elapsedMs, 3.5);
+    ASSERT_TRUE(read.others);
+    EXPECT_EQ(read.others->count, 8);
+    EXPECT_EQ(read.others->disturbed, 3);
+    EXPECT_EQ(read.others->conditions.ownCpuPercent, 70);
+
+    const char *withoutOthers[] = {
+        "\nconditions elapsed_ms=60\n\nspeed 250\n",
+        "\nothers 8 3 elapsed_ms=30\nchatter\nconditions elapsed_ms=3.5\n\nspeed 250\n",
+        "\nothers 8 9 elapsed_ms=30\n\nconditions elapsed_ms=3.5\n\nspeed 250\n",
+        "\nothers 8 3 elapsed_ms=30\n\nconditions elapsed_ms=x\n\nspeed 250\n",
+    };
+    for (const char *output : withoutOthers)
+        EXPECT_FALSE(ParseReply(output).others) << output;
+    EXPECT_TRUE(ParseReply(withoutOthers[1]).conditions);
+}
+
 // The step a host was in when it ended names the plug-in it was in, from the loading mark.
 TEST(SpeedHostReply, StepNamesThePlugin)
 {
