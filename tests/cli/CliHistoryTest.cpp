@@ -1,11 +1,14 @@
 #include "CliProcessFixture.h"
 #include "history/HistoryStore.h"
+#include "history/SqliteDatabase.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 namespace cpugauge::test {
 namespace {
@@ -44,11 +47,12 @@ protected:
         store_.Save(runs);
     }
 
-    std::string fileBytes() const
+    static std::string bytesOf(const std::filesystem::path &file)
     {
-        std::ifstream in(store_.File(), std::ios::binary);
+        std::ifstream in(file, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
+    std::string fileBytes() const { return bytesOf(store_.File()); }
 
     const HistoryStore store_{dir_ / "state" / "cpugauge" / "history.sqlite3"};
 };
@@ -82,6 +86,28 @@ TEST_F(CliHistoryTest, AHistoryItCannotReadIsLeftAloneAndTheFigureStillShown)
     EXPECT_EQ(fileBytes(), "my own notes\n");
     EXPECT_EQ(run("history"), 1);
     EXPECT_NE(err_.find("cpugauge-cli: history not read: "), std::string::npos) << err_;
+}
+
+// The figures are out before the save waits for a history that another program holds; the save
+// goes through once that program lets go.
+TEST_F(CliHistoryTest, PrintsTheFiguresBeforeWaitingForALockedHistory)
+{
+    store_.Save({});
+    auto holder = std::make_unique<SqliteDatabase>(store_.File(),
+                                                   SqliteDatabase::Mode::ReadWriteCreate, 1000);
+    holder->Exec("BEGIN EXCLUSIVE");
+    const std::string command = std::string(CLI_EMULATOR) + " " + program_.string() + " cpu 2>" +
+                                (dir_ / "stderr").string();
+    FILE *const output = popen(command.c_str(), "r");
+    ASSERT_NE(output, nullptr);
+    char line[256] = "";
+    const bool printed = std::fgets(line, sizeof line, output) != nullptr;
+    holder.reset();
+    EXPECT_EQ(pclose(output), 0);
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(std::string(line).substr(0, 10), "CPU Type: ");
+    EXPECT_EQ(bytesOf(dir_ / "stderr"), "");
+    EXPECT_EQ(store_.Runs().size(), 1u);
 }
 
 TEST_F(CliHistoryTest, ListsTheRunsOldestFirstAndMarksTheDoubtfulOnes)
