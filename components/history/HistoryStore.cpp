@@ -1,9 +1,11 @@
 #include "history/HistoryStore.h"
 
 #include "base/Exception.h"
+#include "base/OwnedPathPosix.h"
 #include "history/SqliteDatabase.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <charconv>
@@ -185,11 +187,54 @@ Exception explained(const SqliteError &error, const std::filesystem::path &file)
     }
 }
 
+// The file, or one SQLite keeps beside it, where something else than a regular file lies:
+// SQLite would write through a link, and wait for ever on a named pipe.
+void refuseAllButRegularFiles(const std::filesystem::path &real, const std::filesystem::path &file)
+{
+    const std::string left = "; the history was left as it was";
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+        struct stat status {};
+        if (::lstat((real.string() + suffix).c_str(), &status) != 0) {
+            if (errno == ENOENT)
+                continue;
+            throw Exception(file.string() + suffix + " cannot be opened (" + std::strerror(errno) +
+                            ")" + left);
+        }
+        if (S_ISLNK(status.st_mode))
+            throw Exception(file.string() + suffix +
+                            " is a symbolic link, which is never followed; it was left as it is");
+        if (!S_ISREG(status.st_mode))
+            throw Exception(file.string() + suffix +
+                            " is not a regular file; it was left as it is");
+    }
+}
+
 } // namespace
 
 HistoryStore::HistoryStore(std::filesystem::path file, int busyTimeoutMs)
     : file_(std::move(file)), busyTimeoutMs_(busyTimeoutMs)
 {}
+
+std::optional<std::filesystem::path> HistoryStore::located(bool saving) const
+{
+    std::error_code absoluteError;
+    const auto folder = std::filesystem::absolute(file_, absoluteError).parent_path();
+    const ResolvedPath resolved = ResolveOwnedPath(folder, FoldersJudged::HoldingLinks);
+    if (resolved.error == ENOENT && !saving)
+        return std::nullopt;
+    if (!resolved.problem.empty())
+        throw Exception(file_.string() +
+                        (resolved.error ? " cannot be opened ("
+                                        : " lies where others could "
+                                          "change it (") +
+                        resolved.problem + "); the history was left as it was");
+    const std::filesystem::path real = resolved.real / file_.filename();
+    refuseAllButRegularFiles(real, file_);
+    struct stat status {};
+    if (!saving && ::lstat(real.c_str(), &status) != 0 && errno == ENOENT)
+        return std::nullopt;
+    return real;
+}
 
 void HistoryStore::Save(const std::vector<StoredRun> &runs) const
 {
@@ -198,8 +243,9 @@ void HistoryStore::Save(const std::vector<StoredRun> &runs) const
     if (folderError)
         throw Exception("the folder " + file_.parent_path().string() + " cannot be made (" +
                         folderError.message() + "); no history was kept");
+    const std::filesystem::path real = *located(true);
     try {
-        SqliteDatabase db(file_, SqliteDatabase::Mode::ReadWriteCreate, busyTimeoutMs_);
+        SqliteDatabase db(real, SqliteDatabase::Mode::ReadWriteCreate, busyTimeoutMs_);
         // Before the journal mode is set, which writes to the file.
         checkedVersion(db, file_);
         switchToWal(db, busyTimeoutMs_);
@@ -249,28 +295,28 @@ void HistoryStore::Save(const std::vector<StoredRun> &runs) const
 
 std::vector<StoredRun> HistoryStore::Runs() const
 {
-    std::error_code missing;
-    if (!std::filesystem::exists(file_, missing))
+    const auto real = located(false);
+    if (!real)
         return {};
     try {
         try {
-            return read(false);
+            return read(*real, false);
         } catch (const SqliteError &error) {
             // A folder no one may write to (a read-only mount): nothing can change the file.
             if ((error.code & 0xff) != SQLITE_CANTOPEN ||
-                access(file_.parent_path().c_str(), W_OK) == 0)
+                access(real->parent_path().c_str(), W_OK) == 0)
                 throw;
-            return read(true);
+            return read(*real, true);
         }
     } catch (const SqliteError &error) {
         throw explained(error, file_);
     }
 }
 
-std::vector<StoredRun> HistoryStore::read(bool immutable) const
+std::vector<StoredRun> HistoryStore::read(const std::filesystem::path &real, bool immutable) const
 {
     std::vector<StoredRun> runs;
-    SqliteDatabase db(file_,
+    SqliteDatabase db(real,
                       immutable ? SqliteDatabase::Mode::Immutable : SqliteDatabase::Mode::ReadOnly,
                       busyTimeoutMs_);
     db.Exec("BEGIN");

@@ -3,6 +3,8 @@
 #include "history/StoredRun.h"
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace cpugauge {
@@ -10,7 +12,10 @@ namespace cpugauge {
 // The history of runs in one SQLite file (WAL, a busy timeout, the schema's version in
 // user_version). Each call opens the file and closes it again, so that several programs can keep
 // one history. A file it cannot read (not SQLite, damaged, another program's database, a later
-// schema) is left exactly as it is: it is never replaced or repaired.
+// schema) is left exactly as it is: it is never replaced or repaired. The folders on the way may
+// be reached through symbolic links that only root or the user could have laid
+// (ResolveOwnedPath); the file and the -wal, -shm and -journal files beside it must be regular
+// files, never links.
 //
 // Failures throw Exception with a message for the user that says what happened to the history.
 class HistoryStore {
@@ -31,7 +36,10 @@ public:
     static constexpr int kApplicationId = 0x63707567;
 
 private:
-    std::vector<StoredRun> read(bool immutable) const;
+    // The file as SQLite is to open it, every link on the way resolved; none when reading finds
+    // no history. Throws Exception when the way or what lies there is refused.
+    std::optional<std::filesystem::path> located(bool saving) const;
+    std::vector<StoredRun> read(const std::filesystem::path &real, bool immutable) const;
 
     std::filesystem::path file_;
     int busyTimeoutMs_;

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -108,6 +110,23 @@ TEST_F(CliHistoryTest, PrintsTheFiguresBeforeWaitingForALockedHistory)
     EXPECT_EQ(std::string(line).substr(0, 10), "CPU Type: ");
     EXPECT_EQ(bytesOf(dir_ / "stderr"), "");
     EXPECT_EQ(store_.Runs().size(), 1u);
+}
+
+// A history that is no file at all is refused at once, never waited on.
+TEST_F(CliHistoryTest, RefusesAHistoryThatIsNoRegularFile)
+{
+    std::filesystem::create_directories(store_.File().parent_path());
+    ASSERT_EQ(mkfifo(store_.File().c_str(), 0644), 0);
+    runAs_ = "timeout 60"; // would otherwise wait for a writer for ever
+    const std::string reason =
+        store_.File().string() + " is not a regular file; it was left as it is\n";
+    for (const char *command : {"history", "compare"}) {
+        EXPECT_EQ(run(command), 1) << command;
+        EXPECT_EQ(err_, "cpugauge-cli: history not read: " + reason) << command;
+    }
+    EXPECT_EQ(run("cpu"), 0);
+    EXPECT_EQ(err_, "cpugauge-cli: history not saved: " + reason);
+    EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(store_.File())));
 }
 
 TEST_F(CliHistoryTest, ListsTheRunsOldestFirstAndMarksTheDoubtfulOnes)

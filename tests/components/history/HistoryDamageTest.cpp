@@ -134,7 +134,7 @@ const DamageCase kDamageCases[] = {
          smallFileSystemWithRuns(folder, "1m");
          ASSERT_EQ(mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
      },
-     "the history was left as it was", true, true},
+     "cannot be written (Read-only file system); the history was left as it was", true, true},
     {"full-disk", true,
      [](const std::filesystem::path &folder) {
          smallFileSystemWithRuns(folder, "256k");
