@@ -146,6 +146,15 @@ void switchToWal(SqliteDatabase &db, int timeoutMs)
     }
 }
 
+// A damaged file is refused before anything is written to it: a save that reads only sound pages
+// would go through, into a history that can no longer be read whole.
+void checkIntact(SqliteDatabase &db)
+{
+    SqliteDatabase::Statement check(db, "PRAGMA quick_check(1)");
+    if (check.Step() && check.Text(0) != "ok")
+        throw SqliteError(SQLITE_CORRUPT, 0, sqlite3_errstr(SQLITE_CORRUPT));
+}
+
 void migrate(SqliteDatabase &db, const std::filesystem::path &file)
 {
     int version = checkedVersion(db, file);
@@ -247,6 +256,7 @@ void HistoryStore::Save(const std::vector<StoredRun> &runs) const
     try {
         SqliteDatabase db(real, SqliteDatabase::Mode::ReadWriteCreate, busyTimeoutMs_);
         // Before the journal mode is set, which writes to the file.
+        checkIntact(db);
         checkedVersion(db, file_);
         switchToWal(db, busyTimeoutMs_);
         // NORMAL keeps every committed run through a crash of the program (only a crash of the

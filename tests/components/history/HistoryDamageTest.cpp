@@ -115,6 +115,24 @@ const DamageCase kDamageCases[] = {
          out << std::string(4096, '\xff');
      },
      "is not a history cpugauge can read", false, true},
+    {"damaged-past-its-first-page", false,
+     [](const std::filesystem::path &folder) {
+         const auto file = folder / "history.sqlite3";
+         std::vector<StoredRun> runs;
+         for (int i = 0; i < 40; ++i)
+             runs.push_back(MadeRun(i, std::vector<double>(20, 6.1e6 + i)));
+         HistoryStore(file).Save(runs);
+         SqliteDatabase db(file, SqliteDatabase::Mode::ReadWriteCreate, 1000);
+         db.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+         // The runs' first leaf: a new run goes to the last one and never reads it.
+         const auto page = db.IntegerOf(
+             "SELECT min(pageno) FROM dbstat WHERE name = 'runs' AND pagetype = 'leaf'");
+         ASSERT_GT(page, 2);
+         std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+         out.seekp((page - 1) * 4096);
+         out << std::string(4096, '\xff');
+     },
+     "is not a history cpugauge can read", false, true},
     {"newer-schema", false,
      [](const std::filesystem::path &folder) {
          const auto file = folder / "history.sqlite3";
