@@ -298,12 +298,16 @@ void HistoryStore::Save(const std::vector<StoredRun> &runs) const
             }
             throw;
         }
+        // The runs go into the file itself, so that a copy of it alone holds them and a reader
+        // that cannot use the WAL (a read-only folder) still finds them. It costs a sync of the
+        // file; the runs are kept whether or not it can finish.
+        db.Checkpoint();
     } catch (const SqliteError &error) {
         throw explained(error, file_);
     }
 }
 
-std::vector<StoredRun> HistoryStore::Runs() const
+std::vector<StoredRun> HistoryStore::Runs(std::string *unread) const
 {
     const auto real = located(false);
     if (!real)
@@ -316,7 +320,14 @@ std::vector<StoredRun> HistoryStore::Runs() const
             if ((error.code & 0xff) != SQLITE_CANTOPEN ||
                 access(real->parent_path().c_str(), W_OK) == 0)
                 throw;
-            return read(*real, true);
+            auto runs = read(*real, true);
+            struct stat wal {};
+            if (unread && ::lstat((real->string() + "-wal").c_str(), &wal) == 0 && wal.st_size > 0)
+                *unread = file_.string() +
+                          "-wal cannot be read where its folder cannot be "
+                          "written; the runs kept in it and not yet in " +
+                          file_.string() + " are left out";
+            return runs;
         }
     } catch (const SqliteError &error) {
         throw explained(error, file_);

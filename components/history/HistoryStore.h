@@ -28,7 +28,9 @@ public:
     // folder and the file when missing and brings an older schema up to date.
     void Save(const std::vector<StoredRun> &runs) const;
     // Every run, oldest first; none when there is no history yet. Leaves an older schema as it is.
-    std::vector<StoredRun> Runs() const;
+    // A history in a folder that cannot be written is read as its file holds it; unread, when
+    // given, then says why runs in its -wal were left out, if it holds any.
+    std::vector<StoredRun> Runs(std::string *unread = nullptr) const;
 
     static constexpr int kSchemaVersion = 2;
     static constexpr int kBusyTimeoutMs = 5000;

@@ -71,7 +71,7 @@ std::string uriOf(const std::filesystem::path &file)
 } // namespace
 
 SqliteDatabase::SqliteDatabase(const std::filesystem::path &file, Mode mode, int busyTimeoutMs)
-    : file_(file), mode_(mode)
+    : file_(file), mode_(mode), busyTimeoutMs_(busyTimeoutMs)
 {
     if (tooLong(file))
         throw SqliteError(SQLITE_CANTOPEN, ENAMETOOLONG, sqlite3_errstr(SQLITE_CANTOPEN));
@@ -90,8 +90,8 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path &file, Mode mode, int
         throw error;
     }
     sqlite3_extended_result_codes(db_, 1);
-    // Closing need not fold the WAL back into the file each time: the next writer past 1,000
-    // pages does it, so keeping a run costs no file sync of its own.
+    // Closing need not fold the WAL back into the file: a writer does it with Checkpoint(), which
+    // waits for no reader, where closing would.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_busy_timeout(db_, busyTimeoutMs);
 }
@@ -114,6 +114,13 @@ SqliteError SqliteDatabase::errorOf(int code) const
 void SqliteDatabase::fail(int code) const
 {
     throw errorOf(code);
+}
+
+void SqliteDatabase::Checkpoint()
+{
+    sqlite3_busy_timeout(db_, 0);
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(db_, busyTimeoutMs_);
 }
 
 void SqliteDatabase::Exec(const char *sql)

@@ -36,6 +36,9 @@ public:
 
     void Exec(const char *sql);
     std::int64_t IntegerOf(const char *sql); // the first column of the first row
+    // Folds the WAL back into the file and empties it, waiting for no one: what a reader or
+    // another writer keeps it from folding stays in the WAL for a later checkpoint.
+    void Checkpoint();
 
     // One prepared statement: bind from 1, step, read columns from 0.
     class Statement {
@@ -66,6 +69,7 @@ private:
     sqlite3 *db_ = nullptr;
     std::filesystem::path file_;
     Mode mode_;
+    int busyTimeoutMs_;
 };
 
 } // namespace cpugauge

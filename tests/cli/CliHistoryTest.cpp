@@ -1,9 +1,11 @@
 #include "CliProcessFixture.h"
+#include "PrivateMounts.h"
 #include "history/HistoryStore.h"
 #include "history/SqliteDatabase.h"
 
 #include <nlohmann/json.hpp>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -127,6 +129,44 @@ TEST_F(CliHistoryTest, RefusesAHistoryThatIsNoRegularFile)
     EXPECT_EQ(run("cpu"), 0);
     EXPECT_EQ(err_, "cpugauge-cli: history not saved: " + reason);
     EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(store_.File())));
+}
+
+// In a folder that cannot be written, the history is read as the file holds it: runs still in
+// its -wal cannot be read there, and the listing says so.
+TEST_F(CliHistoryTest, SaysWhenRunsInItsWalCannotBeRead)
+{
+    if (!PrivateMounts())
+        GTEST_SKIP() << "no mount namespace of our own here";
+    const std::filesystem::path folder = store_.File().parent_path();
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m"), 0);
+    const std::unique_ptr<const char, void (*)(const char *)> unmount(
+        folder.c_str(), [](const char *path) { umount2(path, MNT_DETACH); });
+    seed(1, "6.1.0-17-amd64");
+    {
+        // One more run, left in the -wal, as a save that another program was reading through.
+        SqliteDatabase db(store_.File(), SqliteDatabase::Mode::ReadWriteCreate, 1000);
+        db.Exec("INSERT INTO runs (time_ms, measurement, value, text, elapsed_ms, samples, doubts, "
+                "conditions, version, cpu_vendor, cpu_family, cpu_model, cpu_stepping, "
+                "microcode, kernel, hypervisor, governor, cpus_allowed) SELECT time_ms + 1, "
+                "measurement, value, text, elapsed_ms, samples, doubts, conditions, version, "
+                "cpu_vendor, cpu_family, cpu_model, cpu_stepping, microcode, kernel, "
+                "hypervisor, governor, cpus_allowed FROM runs ORDER BY id DESC LIMIT 1");
+    }
+    std::filesystem::remove(store_.File().string() + "-shm");
+    ASSERT_EQ(mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+
+    const std::string file = store_.File().string();
+    const std::string warning = "cpugauge-cli: history not read whole: " + file +
+                                "-wal cannot be read where its folder cannot be written; the "
+                                "runs kept in it and not yet in " +
+                                file + " are left out\n";
+    EXPECT_EQ(run("history --json"), 1);
+    EXPECT_EQ(err_, warning);
+    EXPECT_EQ(nlohmann::json::parse(out_)["runs"].size(), 7u);
+    EXPECT_EQ(run("compare whetstone"), 1);
+    EXPECT_EQ(err_, warning);
+    EXPECT_NE(out_.find("Whetstones Index: "), std::string::npos) << out_;
 }
 
 TEST_F(CliHistoryTest, ListsTheRunsOldestFirstAndMarksTheDoubtfulOnes)
