@@ -196,18 +196,21 @@ Exception explained(const SqliteError &error, const std::filesystem::path &file)
     }
 }
 
-// The file, or one SQLite keeps beside it, where something else than a regular file lies:
-// SQLite would write through a link, and wait for ever on a named pipe.
-void refuseAllButRegularFiles(const std::filesystem::path &real, const std::filesystem::path &file)
+// Whether the file is there; refuses it, or one SQLite keeps beside it, when it is anything but a
+// regular file: SQLite would write through a link, and wait for ever on a named pipe.
+bool regularFilesOnly(const std::filesystem::path &real, const std::filesystem::path &file)
 {
     const std::string left = "; the history was left as it was";
+    bool there = true;
     for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
         struct stat status {};
         if (::lstat((real.string() + suffix).c_str(), &status) != 0) {
-            if (errno == ENOENT)
-                continue;
-            throw Exception(file.string() + suffix + " cannot be opened (" + std::strerror(errno) +
-                            ")" + left);
+            if (errno != ENOENT)
+                throw Exception(file.string() + suffix + " cannot be opened (" +
+                                std::strerror(errno) + ")" + left);
+            if (*suffix == '\0')
+                there = false;
+            continue;
         }
         if (S_ISLNK(status.st_mode))
             throw Exception(file.string() + suffix +
@@ -216,6 +219,14 @@ void refuseAllButRegularFiles(const std::filesystem::path &real, const std::file
             throw Exception(file.string() + suffix +
                             " is not a regular file; it was left as it is");
     }
+    return there;
+}
+
+// Whether a WAL holds anything, when it cannot be read.
+bool walHoldsFrames(const std::filesystem::path &real)
+{
+    struct stat status {};
+    return ::lstat((real.string() + "-wal").c_str(), &status) == 0 && status.st_size > 0;
 }
 
 } // namespace
@@ -231,16 +242,14 @@ std::optional<std::filesystem::path> HistoryStore::located(bool saving) const
     const ResolvedPath resolved = ResolveOwnedPath(folder, FoldersJudged::HoldingLinks);
     if (resolved.error == ENOENT && !saving)
         return std::nullopt;
-    if (!resolved.problem.empty())
-        throw Exception(file_.string() +
-                        (resolved.error ? " cannot be opened ("
-                                        : " lies where others could "
-                                          "change it (") +
-                        resolved.problem + "); the history was left as it was");
+    if (!resolved.problem.empty()) {
+        const char *const why =
+            resolved.error ? " cannot be opened (" : " lies where others could change it (";
+        throw Exception(file_.string() + why + resolved.problem +
+                        "); the history was left as it was");
+    }
     const std::filesystem::path real = resolved.real / file_.filename();
-    refuseAllButRegularFiles(real, file_);
-    struct stat status {};
-    if (!saving && ::lstat(real.c_str(), &status) != 0 && errno == ENOENT)
+    if (!regularFilesOnly(real, file_) && !saving)
         return std::nullopt;
     return real;
 }
@@ -252,7 +261,7 @@ void HistoryStore::Save(const std::vector<StoredRun> &runs) const
     if (folderError)
         throw Exception("the folder " + file_.parent_path().string() + " cannot be made (" +
                         folderError.message() + "); no history was kept");
-    const std::filesystem::path real = *located(true);
+    const std::filesystem::path real = located(true).value();
     try {
         SqliteDatabase db(real, SqliteDatabase::Mode::ReadWriteCreate, busyTimeoutMs_);
         // Before the journal mode is set, which writes to the file.
@@ -321,12 +330,10 @@ std::vector<StoredRun> HistoryStore::Runs(std::string *unread) const
                 access(real->parent_path().c_str(), W_OK) == 0)
                 throw;
             auto runs = read(*real, true);
-            struct stat wal {};
-            if (unread && ::lstat((real->string() + "-wal").c_str(), &wal) == 0 && wal.st_size > 0)
+            if (unread && walHoldsFrames(*real))
                 *unread = file_.string() +
-                          "-wal cannot be read where its folder cannot be "
-                          "written; the runs kept in it and not yet in " +
-                          file_.string() + " are left out";
+                          "-wal cannot be read where its folder cannot be written; " +
+                          "the runs kept in it and not yet in " + file_.string() + " are left out";
             return runs;
         }
     } catch (const SqliteError &error) {

@@ -15,7 +15,7 @@ namespace cpugauge {
 
 namespace {
 
-// SQLite's unix VFS takes no file whose -journal name would pass its longest path.
+// SQLite's unix VFS opens no file whose -journal name would be longer than its longest path.
 bool tooLong(const std::filesystem::path &file)
 {
     const sqlite3_vfs *const vfs = sqlite3_vfs_find(nullptr);
@@ -28,7 +28,7 @@ bool tooLong(const std::filesystem::path &file)
 // After SQLite could not open or write a file, its error number may be one left over from an
 // earlier call, or none: the cause is sought again, by opening what SQLite opens, the way it
 // would. 0 when nothing fails.
-int causeOfCantOpen(const std::filesystem::path &file, SqliteDatabase::Mode mode)
+int realCause(const std::filesystem::path &file, SqliteDatabase::Mode mode)
 {
     const bool writing = mode == SqliteDatabase::Mode::ReadWriteCreate;
     const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
@@ -107,7 +107,7 @@ SqliteError SqliteDatabase::errorOf(int code) const
     if (code == SQLITE_CANTOPEN_SYMLINK)
         systemErrno = ELOOP;
     else if ((code & 0xff) == SQLITE_CANTOPEN || (code & 0xff) == SQLITE_READONLY)
-        systemErrno = causeOfCantOpen(file_, mode_);
+        systemErrno = realCause(file_, mode_);
     return SqliteError(code, systemErrno, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
 }
 
