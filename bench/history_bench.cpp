@@ -6,7 +6,6 @@
 #include "cpu/CPU32.h"
 #include "cpugauge-version.h"
 #include "history/HistoryStore.h"
-#include "history/SqliteDatabase.h"
 #include "measure/Measurer.h"
 #include "speed/CPU.h"
 #include "whetstone/Whetston.h"
@@ -102,7 +101,7 @@ int main(int argc, char **argv)
         saveTimes.push_back(msSince(start));
     }
     print("a Whetstone run", figuresOf(runTimes));
-    print("keeping it (fingerprint, open, insert, commit)", figuresOf(saveTimes));
+    print("keeping it (fingerprint, check, save, fold)", figuresOf(saveTimes));
 
     // A history of `stored` runs of both timed measurements, the latest one clean.
     const MeasurementResult result = measurer.Run(Measurement::Whetstone, FormatSettings(), 5);
@@ -115,9 +114,6 @@ int main(int argc, char **argv)
         runs.push_back(run);
     }
     store.Save(runs);
-    // As SQLite's own checkpoints leave a history that grew run by run.
-    SqliteDatabase(store.File(), SqliteDatabase::Mode::ReadWriteCreate, 1000)
-        .Exec("PRAGMA wal_checkpoint(TRUNCATE)");
 
     const std::string program =
         (std::filesystem::path(argv[0]).parent_path() / "cpugauge-cli").string();

@@ -122,9 +122,6 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
         }
     }
     progress.reset();
-    // After the measuring, so that keeping them competes with none.
-    if (options.save && !results.empty())
-        runHistory(options, results, out, err);
     // JSON is UTF-8: bytes that are not (a plug-in's message may hold any) become U+FFFD.
     out << (options.json
                 ? json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n'
@@ -139,6 +136,10 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
                 << '\n';
         }
     }
+    // After the measuring, so that keeping them competes with none, and after the figures, which
+    // a history that another program holds (up to 5 s) must not hold up.
+    if (options.save && !results.empty())
+        runHistory(options, results, out, err);
     return failed ? 1 : 0;
 }
 

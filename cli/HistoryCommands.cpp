@@ -76,10 +76,16 @@ void HistoryCommands::Save(const std::vector<MeasurementResult> &results, std::o
     }
 }
 
-std::optional<std::vector<StoredRun>> HistoryCommands::runs(std::ostream &err) const
+std::optional<std::vector<StoredRun>> HistoryCommands::runs(std::ostream &err, bool &whole) const
 {
     try {
-        return store_.Runs();
+        std::string unread;
+        auto runs = store_.Runs(&unread);
+        whole = unread.empty();
+        if (!whole)
+            err << "cpugauge-cli: history not read whole: " << ShownText(unread, Backslashes::Kept)
+                << '\n';
+        return runs;
     } catch (const Exception &error) {
         err << "cpugauge-cli: history not read: " << ShownText(error.what(), Backslashes::Kept)
             << '\n';
@@ -89,7 +95,8 @@ std::optional<std::vector<StoredRun>> HistoryCommands::runs(std::ostream &err) c
 
 int HistoryCommands::List(const CliOptions &options, std::ostream &out, std::ostream &err) const
 {
-    auto all = runs(err);
+    bool whole = true;
+    auto all = runs(err, whole);
     if (!all)
         return 1;
     std::vector<StoredRun> &shown = *all;
@@ -120,7 +127,7 @@ int HistoryCommands::List(const CliOptions &options, std::ostream &out, std::ost
                                     {"version", run.version},
                                     {"fingerprint", jsonOf(run.fingerprint)}});
         out << json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
-        return 0;
+        return whole ? 0 : 1;
     }
     if (shown.empty())
         out << "No runs are kept in " << store_.File().string() << ".\n";
@@ -131,12 +138,13 @@ int HistoryCommands::List(const CliOptions &options, std::ostream &out, std::ost
             out << "  doubtful: " << run.doubts.front();
         out << '\n';
     }
-    return 0;
+    return whole ? 0 : 1;
 }
 
 int HistoryCommands::Compare(const CliOptions &options, std::ostream &out, std::ostream &err) const
 {
-    const auto all = runs(err);
+    bool whole = true;
+    const auto all = runs(err, whole);
     if (!all)
         return 1;
     bool tooSlow = false;
@@ -168,6 +176,9 @@ int HistoryCommands::Compare(const CliOptions &options, std::ostream &out, std::
     }
     if (options.json)
         out << json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+    // A verdict on part of the runs is no answer a script may take for the whole.
+    if (!whole)
+        return 1;
     return tooSlow ? CliOptions::kSlowerStatus : 0;
 }
 

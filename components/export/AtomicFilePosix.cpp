@@ -1,5 +1,7 @@
 #include "export/AtomicFile.h"
 
+#include "export/NotRegularFile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,10 +30,40 @@ bool writeAll(int fd, std::string_view content)
     return true;
 }
 
+NotRegularFile kindOf(mode_t mode)
+{
+    if (S_ISLNK(mode))
+        return NotRegularFile::Link;
+    if (S_ISDIR(mode))
+        return NotRegularFile::Folder;
+    if (S_ISFIFO(mode))
+        return NotRegularFile::NamedPipe;
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return NotRegularFile::Device;
+    if (S_ISSOCK(mode))
+        return NotRegularFile::Socket;
+    return NotRegularFile::Other;
+}
+
+// Only a regular file is replaced, or a name that is free; a link is judged as itself, not by
+// where it leads, since the rename would replace the link.
+void refuseAllButARegularFile(const std::filesystem::path &path)
+{
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        if (errno != ENOENT)
+            fail(errno, path);
+        return;
+    }
+    if (!S_ISREG(status.st_mode))
+        throw NotRegularFileError(kindOf(status.st_mode), path.string());
+}
+
 } // namespace
 
 void ReplaceFileAtomically(const std::filesystem::path &path, std::string_view content)
 {
+    refuseAllButARegularFile(path);
     const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
     std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(temporary.data());

@@ -1,9 +1,11 @@
 #include "history/HistoryStore.h"
 
 #include "base/Exception.h"
+#include "base/OwnedPathPosix.h"
 #include "history/SqliteDatabase.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <charconv>
@@ -144,6 +146,15 @@ void switchToWal(SqliteDatabase &db, int timeoutMs)
     }
 }
 
+// A damaged file is refused before anything is written to it: a save that reads only sound pages
+// would go through, into a history that can no longer be read whole.
+void checkIntact(SqliteDatabase &db)
+{
+    SqliteDatabase::Statement check(db, "PRAGMA quick_check(1)");
+    if (check.Step() && check.Text(0) != "ok")
+        throw SqliteError(SQLITE_CORRUPT, 0, sqlite3_errstr(SQLITE_CORRUPT));
+}
+
 void migrate(SqliteDatabase &db, const std::filesystem::path &file)
 {
     int version = checkedVersion(db, file);
@@ -185,11 +196,63 @@ Exception explained(const SqliteError &error, const std::filesystem::path &file)
     }
 }
 
+// Whether the file is there; refuses it, or one SQLite keeps beside it, when it is anything but a
+// regular file: SQLite would write through a link, and wait for ever on a named pipe.
+bool regularFilesOnly(const std::filesystem::path &real, const std::filesystem::path &file)
+{
+    const std::string left = "; the history was left as it was";
+    bool there = true;
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+        struct stat status {};
+        if (::lstat((real.string() + suffix).c_str(), &status) != 0) {
+            if (errno != ENOENT)
+                throw Exception(file.string() + suffix + " cannot be opened (" +
+                                std::strerror(errno) + ")" + left);
+            if (*suffix == '\0')
+                there = false;
+            continue;
+        }
+        if (S_ISLNK(status.st_mode))
+            throw Exception(file.string() + suffix +
+                            " is a symbolic link, which is never followed; it was left as it is");
+        if (!S_ISREG(status.st_mode))
+            throw Exception(file.string() + suffix +
+                            " is not a regular file; it was left as it is");
+    }
+    return there;
+}
+
+// Whether a WAL holds anything, when it cannot be read.
+bool walHoldsFrames(const std::filesystem::path &real)
+{
+    struct stat status {};
+    return ::lstat((real.string() + "-wal").c_str(), &status) == 0 && status.st_size > 0;
+}
+
 } // namespace
 
 HistoryStore::HistoryStore(std::filesystem::path file, int busyTimeoutMs)
     : file_(std::move(file)), busyTimeoutMs_(busyTimeoutMs)
 {}
+
+std::optional<std::filesystem::path> HistoryStore::located(bool saving) const
+{
+    std::error_code absoluteError;
+    const auto folder = std::filesystem::absolute(file_, absoluteError).parent_path();
+    const ResolvedPath resolved = ResolveOwnedPath(folder, FoldersJudged::HoldingLinks);
+    if (resolved.error == ENOENT && !saving)
+        return std::nullopt;
+    if (!resolved.problem.empty()) {
+        const char *const why =
+            resolved.error ? " cannot be opened (" : " lies where others could change it (";
+        throw Exception(file_.string() + why + resolved.problem +
+                        "); the history was left as it was");
+    }
+    const std::filesystem::path real = resolved.real / file_.filename();
+    if (!regularFilesOnly(real, file_) && !saving)
+        return std::nullopt;
+    return real;
+}
 
 void HistoryStore::Save(const std::vector<StoredRun> &runs) const
 {
@@ -198,9 +261,11 @@ void HistoryStore::Save(const std::vector<StoredRun> &runs) const
     if (folderError)
         throw Exception("the folder " + file_.parent_path().string() + " cannot be made (" +
                         folderError.message() + "); no history was kept");
+    const std::filesystem::path real = located(true).value();
     try {
-        SqliteDatabase db(file_, SqliteDatabase::Mode::ReadWriteCreate, busyTimeoutMs_);
+        SqliteDatabase db(real, SqliteDatabase::Mode::ReadWriteCreate, busyTimeoutMs_);
         // Before the journal mode is set, which writes to the file.
+        checkIntact(db);
         checkedVersion(db, file_);
         switchToWal(db, busyTimeoutMs_);
         // NORMAL keeps every committed run through a crash of the program (only a crash of the
@@ -242,35 +307,44 @@ void HistoryStore::Save(const std::vector<StoredRun> &runs) const
             }
             throw;
         }
+        // The runs go into the file itself, so that a copy of it alone holds them and a reader
+        // that cannot use the WAL (a read-only folder) still finds them. It costs a sync of the
+        // file; the runs are kept whether or not it can finish.
+        db.Checkpoint();
     } catch (const SqliteError &error) {
         throw explained(error, file_);
     }
 }
 
-std::vector<StoredRun> HistoryStore::Runs() const
+std::vector<StoredRun> HistoryStore::Runs(std::string *unread) const
 {
-    std::error_code missing;
-    if (!std::filesystem::exists(file_, missing))
+    const auto real = located(false);
+    if (!real)
         return {};
     try {
         try {
-            return read(false);
+            return read(*real, false);
         } catch (const SqliteError &error) {
             // A folder no one may write to (a read-only mount): nothing can change the file.
             if ((error.code & 0xff) != SQLITE_CANTOPEN ||
-                access(file_.parent_path().c_str(), W_OK) == 0)
+                access(real->parent_path().c_str(), W_OK) == 0)
                 throw;
-            return read(true);
+            auto runs = read(*real, true);
+            if (unread && walHoldsFrames(*real))
+                *unread = file_.string() +
+                          "-wal cannot be read where its folder cannot be written; " +
+                          "the runs kept in it and not yet in " + file_.string() + " are left out";
+            return runs;
         }
     } catch (const SqliteError &error) {
         throw explained(error, file_);
     }
 }
 
-std::vector<StoredRun> HistoryStore::read(bool immutable) const
+std::vector<StoredRun> HistoryStore::read(const std::filesystem::path &real, bool immutable) const
 {
     std::vector<StoredRun> runs;
-    SqliteDatabase db(file_,
+    SqliteDatabase db(real,
                       immutable ? SqliteDatabase::Mode::Immutable : SqliteDatabase::Mode::ReadOnly,
                       busyTimeoutMs_);
     db.Exec("BEGIN");

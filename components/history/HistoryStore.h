@@ -3,6 +3,8 @@
 #include "history/StoredRun.h"
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace cpugauge {
@@ -10,7 +12,10 @@ namespace cpugauge {
 // The history of runs in one SQLite file (WAL, a busy timeout, the schema's version in
 // user_version). Each call opens the file and closes it again, so that several programs can keep
 // one history. A file it cannot read (not SQLite, damaged, another program's database, a later
-// schema) is left exactly as it is: it is never replaced or repaired.
+// schema) is left exactly as it is: it is never replaced or repaired. The folders on the way may
+// be reached through symbolic links that only root or the user could have laid
+// (ResolveOwnedPath); the file and the -wal, -shm and -journal files beside it must be regular
+// files, never links.
 //
 // Failures throw Exception with a message for the user that says what happened to the history.
 class HistoryStore {
@@ -23,7 +28,9 @@ public:
     // folder and the file when missing and brings an older schema up to date.
     void Save(const std::vector<StoredRun> &runs) const;
     // Every run, oldest first; none when there is no history yet. Leaves an older schema as it is.
-    std::vector<StoredRun> Runs() const;
+    // A history in a folder that cannot be written is read as its file holds it; unread, when
+    // given, then says why runs in its -wal were left out, if it holds any.
+    std::vector<StoredRun> Runs(std::string *unread = nullptr) const;
 
     static constexpr int kSchemaVersion = 2;
     static constexpr int kBusyTimeoutMs = 5000;
@@ -31,7 +38,10 @@ public:
     static constexpr int kApplicationId = 0x63707567;
 
 private:
-    std::vector<StoredRun> read(bool immutable) const;
+    // The file as SQLite is to open it, every link on the way resolved; none when reading finds
+    // no history. Throws Exception when the way or what lies there is refused.
+    std::optional<std::filesystem::path> located(bool saving) const;
+    std::vector<StoredRun> read(const std::filesystem::path &real, bool immutable) const;
 
     std::filesystem::path file_;
     int busyTimeoutMs_;

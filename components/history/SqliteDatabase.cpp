@@ -2,12 +2,57 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <string_view>
+#include <system_error>
 
 namespace cpugauge {
 
 namespace {
+
+// SQLite's unix VFS opens no file whose -journal name would be longer than its longest path.
+bool tooLong(const std::filesystem::path &file)
+{
+    const sqlite3_vfs *const vfs = sqlite3_vfs_find(nullptr);
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(file, error);
+    return vfs && (error ? file : full).string().size() + std::string_view("-journal").size() >
+                      static_cast<std::size_t>(vfs->mxPathname);
+}
+
+// After SQLite could not open or write a file, its error number may be one left over from an
+// earlier call, or none: the cause is sought again, by opening what SQLite opens, the way it
+// would. 0 when nothing fails.
+int realCause(const std::filesystem::path &file, SqliteDatabase::Mode mode)
+{
+    const bool writing = mode == SqliteDatabase::Mode::ReadWriteCreate;
+    const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        if (*suffix && mode == SqliteDatabase::Mode::Immutable)
+            break;
+        const std::string name = file.string() + suffix;
+        const int fd = ::open(name.c_str(),
+                              (writing ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+            continue;
+        }
+        if (errno != ENOENT)
+            return errno;
+        // Missing: the file is made only by a writer; the WAL's files whenever they are needed.
+        if (!*suffix && !writing)
+            return ENOENT;
+        if (::access(folder.c_str(), W_OK) != 0)
+            return errno;
+    }
+    return 0;
+}
+
 // The path as a URI: every byte that could end it or be read as a parameter, escaped.
 std::string uriOf(const std::filesystem::path &file)
 {
@@ -26,7 +71,10 @@ std::string uriOf(const std::filesystem::path &file)
 } // namespace
 
 SqliteDatabase::SqliteDatabase(const std::filesystem::path &file, Mode mode, int busyTimeoutMs)
+    : file_(file), mode_(mode), busyTimeoutMs_(busyTimeoutMs)
 {
+    if (tooLong(file))
+        throw SqliteError(SQLITE_CANTOPEN, ENAMETOOLONG, sqlite3_errstr(SQLITE_CANTOPEN));
     int flags = SQLITE_OPEN_READONLY;
     std::string name = file.string();
     if (mode == Mode::ReadWriteCreate)
@@ -37,15 +85,13 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path &file, Mode mode, int
     }
     const int code = sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (code != SQLITE_OK) {
-        const SqliteError error(db_ ? sqlite3_extended_errcode(db_) : code,
-                                db_ ? sqlite3_system_errno(db_) : 0,
-                                db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
+        const SqliteError error = errorOf(db_ ? sqlite3_extended_errcode(db_) : code);
         sqlite3_close(db_);
         throw error;
     }
     sqlite3_extended_result_codes(db_, 1);
-    // Closing need not fold the WAL back into the file each time: the next writer past 1,000
-    // pages does it, so keeping a run costs no file sync of its own.
+    // Closing need not fold the WAL back into the file: a writer does it with Checkpoint(), which
+    // waits for no reader, where closing would.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_busy_timeout(db_, busyTimeoutMs);
 }
@@ -55,9 +101,26 @@ SqliteDatabase::~SqliteDatabase()
     sqlite3_close(db_);
 }
 
+SqliteError SqliteDatabase::errorOf(int code) const
+{
+    int systemErrno = db_ ? sqlite3_system_errno(db_) : 0;
+    if (code == SQLITE_CANTOPEN_SYMLINK)
+        systemErrno = ELOOP;
+    else if ((code & 0xff) == SQLITE_CANTOPEN || (code & 0xff) == SQLITE_READONLY)
+        systemErrno = realCause(file_, mode_);
+    return SqliteError(code, systemErrno, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
+}
+
 void SqliteDatabase::fail(int code) const
 {
-    throw SqliteError(code, sqlite3_system_errno(db_), sqlite3_errmsg(db_));
+    throw errorOf(code);
+}
+
+void SqliteDatabase::Checkpoint()
+{
+    sqlite3_busy_timeout(db_, 0);
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(db_, busyTimeoutMs_);
 }
 
 void SqliteDatabase::Exec(const char *sql)

@@ -11,8 +11,19 @@ struct sqlite3_stmt;
 
 namespace cpugauge {
 
+// What SQLite said, with its extended result code and the system's error number.
+struct SqliteError : std::runtime_error {
+    SqliteError(int code, int systemErrno, const std::string &message)
+        : std::runtime_error(message), code(code), systemErrno(systemErrno)
+    {}
+    int code;
+    int systemErrno;
+};
+
 // A connection to one SQLite file, closed with the object. Every failure throws SqliteError;
-// values reach SQL only as bound parameters.
+// values reach SQL only as bound parameters. A symbolic link anywhere in the file's path is
+// refused (links are to be resolved before), and the files SQLite keeps beside it are opened
+// without following one.
 class SqliteDatabase {
 public:
     // Immutable: read-only on a folder no one can write to, where SQLite can make no
@@ -25,6 +36,9 @@ public:
 
     void Exec(const char *sql);
     std::int64_t IntegerOf(const char *sql); // the first column of the first row
+    // Folds the WAL back into the file and empties it, waiting for no one: what a reader or
+    // another writer keeps it from folding stays in the WAL for a later checkpoint.
+    void Checkpoint();
 
     // One prepared statement: bind from 1, step, read columns from 0.
     class Statement {
@@ -49,18 +63,13 @@ public:
     };
 
 private:
+    SqliteError errorOf(int code) const;
     [[noreturn]] void fail(int code) const;
 
     sqlite3 *db_ = nullptr;
-};
-
-// What SQLite said, with its extended result code and the system's error number.
-struct SqliteError : std::runtime_error {
-    SqliteError(int code, int systemErrno, const std::string &message)
-        : std::runtime_error(message), code(code), systemErrno(systemErrno)
-    {}
-    int code;
-    int systemErrno;
+    std::filesystem::path file_;
+    Mode mode_;
+    int busyTimeoutMs_;
 };
 
 } // namespace cpugauge

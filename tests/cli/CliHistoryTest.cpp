@@ -1,11 +1,18 @@
 #include "CliProcessFixture.h"
+#include "PrivateMounts.h"
 #include "history/HistoryStore.h"
+#include "history/SqliteDatabase.h"
 
 #include <nlohmann/json.hpp>
 
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 namespace cpugauge::test {
 namespace {
@@ -44,11 +51,12 @@ protected:
         store_.Save(runs);
     }
 
-    std::string fileBytes() const
+    static std::string bytesOf(const std::filesystem::path &file)
     {
-        std::ifstream in(store_.File(), std::ios::binary);
+        std::ifstream in(file, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
+    std::string fileBytes() const { return bytesOf(store_.File()); }
 
     const HistoryStore store_{dir_ / "state" / "cpugauge" / "history.sqlite3"};
 };
@@ -82,6 +90,83 @@ TEST_F(CliHistoryTest, AHistoryItCannotReadIsLeftAloneAndTheFigureStillShown)
     EXPECT_EQ(fileBytes(), "my own notes\n");
     EXPECT_EQ(run("history"), 1);
     EXPECT_NE(err_.find("cpugauge-cli: history not read: "), std::string::npos) << err_;
+}
+
+// The figures are out before the save waits for a history that another program holds; the save
+// goes through once that program lets go.
+TEST_F(CliHistoryTest, PrintsTheFiguresBeforeWaitingForALockedHistory)
+{
+    store_.Save({});
+    auto holder = std::make_unique<SqliteDatabase>(store_.File(),
+                                                   SqliteDatabase::Mode::ReadWriteCreate, 1000);
+    holder->Exec("BEGIN EXCLUSIVE");
+    const std::string command = std::string(CLI_EMULATOR) + " " + program_.string() + " cpu 2>" +
+                                (dir_ / "stderr").string();
+    FILE *const output = popen(command.c_str(), "r");
+    ASSERT_NE(output, nullptr);
+    char line[256] = "";
+    const bool printed = std::fgets(line, sizeof line, output) != nullptr;
+    holder.reset();
+    EXPECT_EQ(pclose(output), 0);
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(std::string(line).substr(0, 10), "CPU Type: ");
+    EXPECT_EQ(bytesOf(dir_ / "stderr"), "");
+    EXPECT_EQ(store_.Runs().size(), 1u);
+}
+
+// A history that is no file at all is refused at once, never waited on.
+TEST_F(CliHistoryTest, RefusesAHistoryThatIsNoRegularFile)
+{
+    std::filesystem::create_directories(store_.File().parent_path());
+    ASSERT_EQ(mkfifo(store_.File().c_str(), 0644), 0);
+    runAs_ = "timeout 60"; // would otherwise wait for a writer for ever
+    const std::string reason =
+        store_.File().string() + " is not a regular file; it was left as it is\n";
+    for (const char *command : {"history", "compare"}) {
+        EXPECT_EQ(run(command), 1) << command;
+        EXPECT_EQ(err_, "cpugauge-cli: history not read: " + reason) << command;
+    }
+    EXPECT_EQ(run("cpu"), 0);
+    EXPECT_EQ(err_, "cpugauge-cli: history not saved: " + reason);
+    EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(store_.File())));
+}
+
+// In a folder that cannot be written, the history is read as the file holds it: runs still in
+// its -wal cannot be read there, and the listing says so.
+TEST_F(CliHistoryTest, SaysWhenRunsInItsWalCannotBeRead)
+{
+    if (!PrivateMounts())
+        GTEST_SKIP() << "no mount namespace of our own here";
+    const std::filesystem::path folder = store_.File().parent_path();
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m"), 0);
+    const std::unique_ptr<const char, void (*)(const char *)> unmount(
+        folder.c_str(), [](const char *path) { umount2(path, MNT_DETACH); });
+    seed(1, "6.1.0-17-amd64");
+    {
+        // One more run, left in the -wal, as a save that another program was reading through.
+        SqliteDatabase db(store_.File(), SqliteDatabase::Mode::ReadWriteCreate, 1000);
+        db.Exec("INSERT INTO runs (time_ms, measurement, value, text, elapsed_ms, samples, doubts, "
+                "conditions, version, cpu_vendor, cpu_family, cpu_model, cpu_stepping, "
+                "microcode, kernel, hypervisor, governor, cpus_allowed) SELECT time_ms + 1, "
+                "measurement, value, text, elapsed_ms, samples, doubts, conditions, version, "
+                "cpu_vendor, cpu_family, cpu_model, cpu_stepping, microcode, kernel, "
+                "hypervisor, governor, cpus_allowed FROM runs ORDER BY id DESC LIMIT 1");
+    }
+    std::filesystem::remove(store_.File().string() + "-shm");
+    ASSERT_EQ(mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+
+    const std::string file = store_.File().string();
+    const std::string warning = "cpugauge-cli: history not read whole: " + file +
+                                "-wal cannot be read where its folder cannot be written; the "
+                                "runs kept in it and not yet in " +
+                                file + " are left out\n";
+    EXPECT_EQ(run("history --json"), 1);
+    EXPECT_EQ(err_, warning);
+    EXPECT_EQ(nlohmann::json::parse(out_)["runs"].size(), 7u);
+    EXPECT_EQ(run("compare whetstone"), 1);
+    EXPECT_EQ(err_, warning);
+    EXPECT_NE(out_.find("Whetstones Index: "), std::string::npos) << out_;
 }
 
 TEST_F(CliHistoryTest, ListsTheRunsOldestFirstAndMarksTheDoubtfulOnes)

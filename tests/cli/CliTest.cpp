@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -311,6 +315,14 @@ TEST_F(CliRunTest, PrometheusWriteError)
         << err_.str();
 #else
     EXPECT_EQ(err_.str(), prefix + std::strerror(ENOENT) + "\n");
+    // Not a file to replace: a named pipe stays one, and says so the same way.
+    const fs::path pipe = dir_ / "pipe.prom";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    EXPECT_EQ(run({"cpu", "--prometheus", pipe.string()}), 1);
+    EXPECT_EQ(out_.str(), "CPU Type: " + cpugauge::TCPU32().GetCPU() + "\n");
+    EXPECT_EQ(err_.str(), "cpugauge-cli: write error: " + pipe.string() +
+                              ": not a regular file (a named pipe); it was left as it is\n");
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
 #endif
 }
 

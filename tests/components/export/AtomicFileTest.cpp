@@ -4,8 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include "PrivateMounts.h"
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#endif
+
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <system_error>
 
@@ -90,5 +100,93 @@ TEST_F(AtomicFileTest, FailuresLeaveTheFolderAsItWas)
     EXPECT_EQ(contentOf(temp_.path() / "plain"), "kept\n");
     EXPECT_EQ(namesIn(temp_.path() / "folder"), std::vector<std::string>{"inside"});
 }
+
+#ifndef _WIN32
+// Anything but a regular file is left as it is, and said to be: renaming over /dev/null or the
+// link /dev/stdout would replace them for every program. A device is made on a file system of the
+// test's own, in a mount namespace of its own: never in the machine's /dev.
+struct NotAFileCase {
+    const char *name;
+    // Makes the target in folder, or answers false where it cannot.
+    std::function<bool(const fs::path &folder, const fs::path &target)> make;
+    const char *reason;
+};
+
+void PrintTo(const NotAFileCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class AtomicFileNotAFileTest : public AtomicFileTest,
+                               public testing::WithParamInterface<NotAFileCase> {};
+
+mode_t typeOf(const fs::path &path)
+{
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 ? status.st_mode & S_IFMT : 0;
+}
+
+TEST_P(AtomicFileNotAFileTest, LeavesItAsItIs)
+{
+    const fs::path folder = temp_.path() / "folder";
+    fs::create_directory(folder);
+    const fs::path target = folder / "cpugauge.prom";
+    std::ofstream(temp_.path() / "kept", std::ios::binary) << "kept\n";
+    // Whatever the test's end, before the folder goes.
+    const std::unique_ptr<const char, void (*)(const char *)> unmount(
+        folder.c_str(), [](const char *path) { ::umount2(path, MNT_DETACH); });
+    if (!GetParam().make(folder, target))
+        GTEST_SKIP() << "no device can be made here";
+    const mode_t type = typeOf(target);
+    const auto linked = fs::is_symlink(target) ? fs::read_symlink(target) : fs::path();
+    try {
+        ReplaceFileAtomically(target, "figures\n");
+        ADD_FAILURE() << "replaced " << target;
+    } catch (const std::system_error &error) {
+        EXPECT_EQ(error.what(), target.string() + ": " + GetParam().reason);
+    }
+    EXPECT_EQ(typeOf(target), type);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"cpugauge.prom"});
+    if (!linked.empty()) {
+        EXPECT_EQ(fs::read_symlink(target), linked);
+    }
+    EXPECT_EQ(contentOf(temp_.path() / "kept"), "kept\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, AtomicFileNotAFileTest,
+    testing::Values(NotAFileCase{"NamedPipe",
+                                 [](const fs::path &, const fs::path &target) {
+                                     return ::mkfifo(target.c_str(), 0644) == 0;
+                                 },
+                                 "not a regular file (a named pipe); it was left as it is"},
+                    NotAFileCase{"LinkToAFile",
+                                 [](const fs::path &folder, const fs::path &target) {
+                                     fs::create_symlink(folder.parent_path() / "kept", target);
+                                     return true;
+                                 },
+                                 "not a regular file (a symbolic link); it was left as it is"},
+                    NotAFileCase{"LinkAsDevStdout",
+                                 [](const fs::path &, const fs::path &target) {
+                                     fs::create_symlink("/proc/self/fd/1", target);
+                                     return true;
+                                 },
+                                 "not a regular file (a symbolic link); it was left as it is"},
+                    NotAFileCase{"Folder",
+                                 [](const fs::path &, const fs::path &target) {
+                                     return fs::create_directory(target);
+                                 },
+                                 "not a regular file (a folder); it was left as it is"},
+                    NotAFileCase{"Device",
+                                 [](const fs::path &folder, const fs::path &target) {
+                                     return cpugauge::test::PrivateMounts() &&
+                                            ::mount("tmpfs", folder.c_str(), "tmpfs", 0,
+                                                    "size=64k") == 0 &&
+                                            ::mknod(target.c_str(), S_IFCHR | 0666,
+                                                    makedev(1, 3)) == 0;
+                                 },
+                                 "not a regular file (a device); it was left as it is"}),
+    [](const testing::TestParamInfo<NotAFileCase> &info) { return std::string(info.param.name); });
+#endif
 
 } // namespace

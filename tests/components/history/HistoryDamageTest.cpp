@@ -1,4 +1,5 @@
 #include "HistoryTestRuns.h"
+#include "PrivateMounts.h"
 #include "TempDir.h"
 #include "base/Exception.h"
 #include "history/HistoryStore.h"
@@ -7,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -20,6 +20,7 @@ namespace cpugauge {
 namespace {
 
 using test::MadeRun;
+using test::PrivateMounts;
 using test::TempDir;
 
 std::string bytesOf(const std::filesystem::path &file)
@@ -31,25 +32,6 @@ std::string bytesOf(const std::filesystem::path &file)
 void writeFile(const std::filesystem::path &file, const std::string &bytes)
 {
     std::ofstream(file, std::ios::binary) << bytes;
-}
-
-// Mounts made here vanish with the process: a mount namespace of its own, as root or, where the
-// kernel allows it, as the root of a user namespace of its own.
-bool privateMounts()
-{
-    static const bool ready = [] {
-        const uid_t uid = getuid();
-        const gid_t gid = getgid();
-        if (unshare(CLONE_NEWNS) != 0) {
-            if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-                return false;
-            writeFile("/proc/self/setgroups", "deny");
-            writeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
-            writeFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
-        }
-        return mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-    }();
-    return ready;
 }
 
 // A history of three runs in folder, which is a small file system of its own.
@@ -80,7 +62,7 @@ class HistoryDamageTest : public testing::TestWithParam<DamageCase> {};
 TEST_P(HistoryDamageTest, SaysWhatHappenedAndLosesNothing)
 {
     const DamageCase &c = GetParam();
-    if (c.needsMounts && !privateMounts())
+    if (c.needsMounts && !PrivateMounts())
         GTEST_SKIP() << "no mount namespace of our own here";
     const TempDir dir(std::string("history-damage-") + c.name);
     const auto folder = dir.path() / "cpugauge";
@@ -133,6 +115,24 @@ const DamageCase kDamageCases[] = {
          out << std::string(4096, '\xff');
      },
      "is not a history cpugauge can read", false, true},
+    {"damaged-past-its-first-page", false,
+     [](const std::filesystem::path &folder) {
+         const auto file = folder / "history.sqlite3";
+         std::vector<StoredRun> runs;
+         for (int i = 0; i < 40; ++i)
+             runs.push_back(MadeRun(i, std::vector<double>(20, 6.1e6 + i)));
+         HistoryStore(file).Save(runs);
+         SqliteDatabase db(file, SqliteDatabase::Mode::ReadWriteCreate, 1000);
+         db.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+         // The runs' first leaf: a new run goes to the last one and never reads it.
+         const auto page = db.IntegerOf(
+             "SELECT min(pageno) FROM dbstat WHERE name = 'runs' AND pagetype = 'leaf'");
+         ASSERT_GT(page, 2);
+         std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+         out.seekp((page - 1) * 4096);
+         out << std::string(4096, '\xff');
+     },
+     "is not a history cpugauge can read", false, true},
     {"newer-schema", false,
      [](const std::filesystem::path &folder) {
          const auto file = folder / "history.sqlite3";
@@ -152,7 +152,7 @@ const DamageCase kDamageCases[] = {
          smallFileSystemWithRuns(folder, "1m");
          ASSERT_EQ(mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
      },
-     "the history was left as it was", true, true},
+     "cannot be written (Read-only file system); the history was left as it was", true, true},
     {"full-disk", true,
      [](const std::filesystem::path &folder) {
          smallFileSystemWithRuns(folder, "256k");

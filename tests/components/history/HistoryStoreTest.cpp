@@ -103,6 +103,30 @@ PRAGMA user_version = 1;)");
               1);
 }
 
+// What was saved is in the file itself, not only in its -wal beside it: a copy of the file alone
+// holds every run. A reader in the middle of its read keeps the WAL from being folded back
+// whole; the save that could not fold it is kept all the same.
+TEST(HistoryStoreTest, TheFileAloneHoldsWhatWasSaved)
+{
+    const TempDir dir("history-checkpoint");
+    const auto file = dir.path() / "history.sqlite3";
+    const HistoryStore store(file);
+    for (int i = 0; i < 3; ++i)
+        store.Save({MadeRun(i, {1.0 * i})});
+    std::filesystem::create_directory(dir.path() / "copy");
+    std::filesystem::copy_file(file, dir.path() / "copy" / "history.sqlite3");
+    EXPECT_EQ(HistoryStore(dir.path() / "copy" / "history.sqlite3").Runs().size(), 3u);
+    EXPECT_EQ(std::filesystem::file_size(dir.path() / "history.sqlite3-wal"), 0u);
+
+    SqliteDatabase reader(file, SqliteDatabase::Mode::ReadOnly, 1000);
+    reader.Exec("BEGIN");
+    EXPECT_EQ(reader.IntegerOf("SELECT count(*) FROM runs"), 3);
+    EXPECT_NO_THROW(store.Save({MadeRun(9, {9})}));
+    EXPECT_EQ(reader.IntegerOf("SELECT count(*) FROM runs"), 3);
+    reader.Exec("COMMIT");
+    EXPECT_EQ(store.Runs().size(), 4u);
+}
+
 // Saves runs one by one until it is killed; the parent counts.
 [[noreturn]] void saveForever(const std::filesystem::path &file)
 {
