@@ -33,6 +33,8 @@ namespace {
 
 std::string textOf(const MeasurementResult &result, const FormatSettings &settings)
 {
+    if (result.WrongAnswer())
+        return std::string(CaptionOf(result.measurement)) + ": wrong answer\n";
     std::string text = std::string(CaptionOf(result.measurement)) + ": " + result.text;
     if (result.samples.size() > 1)
         text += " (median of " + std::to_string(result.samples.size()) + " readings, " +
@@ -45,6 +47,15 @@ std::string textOf(const MeasurementResult &result, const FormatSettings &settin
     return text;
 }
 
+// An error's message and its details, each a line on err.
+void say(std::ostream &err, const std::exception &error)
+{
+    // A plug-in's message may hold anything: escaped, it cannot drive the terminal.
+    err << "cpugauge-cli: " << ShownText(error.what(), Backslashes::Kept) << '\n';
+    if (const std::string details = DetailsOf(error); !details.empty())
+        err << "cpugauge-cli: " << ShownText(details, Backslashes::Kept) << '\n';
+}
+
 } // namespace
 
 Cli::Cli(FormatSettings textSettings, std::vector<std::filesystem::path> pluginDirs,
@@ -55,8 +66,10 @@ Cli::Cli(FormatSettings textSettings, std::vector<std::filesystem::path> pluginD
 
 int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) const
 {
-    if (options.command != CliOptions::Command::Measure)
-        return runHistory(options, {}, out, err);
+    if (options.command != CliOptions::Command::Measure) {
+        std::vector<MeasurementResult> none;
+        return runHistory(options, none, out, err);
+    }
     const FormatSettings cLocale;
     const FormatSettings &settings = options.json ? cLocale : textSettings_;
 
@@ -70,8 +83,9 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
     // Everything is written at the end: output that a reader picks up while a later measurement
     // runs makes that reader compete with it.
     bool failed = false;
+    bool wrongAnswer = false;
     std::vector<MeasurementResult> results;
-    std::string text;
+    std::string coresText;
     nlohmann::ordered_json json;
     json["version"] = CPUGAUGE_VERSION;
     std::optional<ProgressLine> progress;
@@ -83,10 +97,7 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
         failed = true;
         if (progress)
             progress->Clear();
-        // A plug-in's message may hold anything: escaped, it cannot drive the terminal.
-        err << "cpugauge-cli: " << ShownText(error.what(), Backslashes::Kept) << '\n';
-        if (const std::string details = DetailsOf(error); !details.empty())
-            err << "cpugauge-cli: " << ShownText(details, Backslashes::Kept) << '\n';
+        say(err, error);
         json[key] = {{"error", error.what()}};
     };
     for (Measurement measurement : options.measurements) {
@@ -95,11 +106,9 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
                 progress->Show(CaptionOf(measurement), finished + taken, total);
         };
         try {
-            const MeasurementResult result =
-                measurer.Run(measurement, settings, options.repeat, afterSample);
-            json[KeyOf(measurement)] = JsonOf(result);
-            text += textOf(result, settings);
-            results.push_back(result);
+            results.push_back(measurer.Run(measurement, settings, options.repeat, afterSample));
+            // Its place in the report, filled once the history has checked its answer.
+            json[KeyOf(measurement)] = nullptr;
         } catch (const std::exception &error) {
             report(KeyOf(measurement), error);
         }
@@ -116,7 +125,13 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
                     .Run(options.repeatGiven ? options.repeat : CoresMeasurer::kDefaultRepeat,
                          afterStep);
             json["cores"] = CoresJson(result);
-            text += CoresText(result, settings);
+            coresText = CoresText(result, settings);
+            if (result.WrongAnswer()) {
+                wrongAnswer = true;
+                if (progress)
+                    progress->Clear();
+                say(err, WrongAnswerError(result));
+            }
         } catch (const std::exception &error) {
             report("cores", error);
         }
@@ -125,6 +140,16 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
     // After the measuring, so that keeping them competes with none.
     if (options.save && !results.empty())
         runHistory(options, results, out, err);
+    std::string text;
+    for (const MeasurementResult &result : results) {
+        json[KeyOf(result.measurement)] = JsonOf(result);
+        text += textOf(result, settings);
+        if (result.WrongAnswer()) {
+            wrongAnswer = true;
+            say(err, WrongAnswerError(result));
+        }
+    }
+    text += coresText;
     // JSON is UTF-8: bytes that are not (a plug-in's message may hold any) become U+FFFD.
     out << (options.json
                 ? json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n'
@@ -139,11 +164,12 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
                 << '\n';
         }
     }
-    return failed ? 1 : 0;
+    return wrongAnswer ? CliOptions::kWrongAnswerStatus : failed ? 1 : 0;
 }
 
-// Keeps the results of a measurement, or runs history or compare.
-int Cli::runHistory(const CliOptions &options, const std::vector<MeasurementResult> &results,
+// Keeps the results of a measurement, their answers checked against the earlier ones, or runs
+// history or compare.
+int Cli::runHistory(const CliOptions &options, std::vector<MeasurementResult> &results,
                     std::ostream &out, std::ostream &err) const
 {
     const bool measured = options.command == CliOptions::Command::Measure;

@@ -28,12 +28,12 @@ public:
     // where. Without it the runs are kept nowhere and history and compare have none.
     void KeepHistoryIn(std::filesystem::path file) { historyFile_ = std::move(file); }
 
-    // Returns the exit status: 0, or 1 when a measurement failed or the Prometheus file could
-    // not be written (CliOptions::Usage).
+    // Returns the exit status: 0, 1 when a measurement failed or the Prometheus file could not be
+    // written, 4 when a Whetstone computed a wrong answer (CliOptions::Usage).
     int Run(const CliOptions &options, std::ostream &out, std::ostream &err) const;
 
 private:
-    int runHistory(const CliOptions &options, const std::vector<MeasurementResult> &results,
+    int runHistory(const CliOptions &options, std::vector<MeasurementResult> &results,
                    std::ostream &out, std::ostream &err) const;
 
     std::optional<std::filesystem::path> historyFile_;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "base/Exception.h"
 #include "base/Statistics.h"
 #include "conditions/Conditions.h"
 #include "cores/MachineOffer.h"
+#include "whetstone/Answer.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,14 +22,19 @@ inline constexpr double kOtherProgramsFromPercent = 100 - kDoubtOwnCpuBelowPerce
 // One processor's Whetstone figures, alone and with every other processor busy at once.
 struct CoreRow {
     int cpu = 0;
-    std::vector<double> aloneSamples, togetherSamples; // KWIPS
+    std::vector<double> aloneSamples, togetherSamples;        // KWIPS
+    std::vector<std::uint64_t> aloneAnswers, togetherAnswers; // each sample's AnswerDigest
     Summary alone, together;
     Conditions aloneConditions, togetherConditions; // of its worker, over its samples
     std::string failure;                            // why it has no figures; empty when it has
+    std::optional<Answer> answer; // over all its samples; none before its first sample
 
+    bool WrongAnswer() const { return answer && answer->wrong; }
+    // A processor that computed a wrong answer has no figures either.
     bool Measured() const
     {
-        return failure.empty() && !aloneSamples.empty() && !togetherSamples.empty();
+        return failure.empty() && !WrongAnswer() && !aloneSamples.empty() &&
+               !togetherSamples.empty();
     }
 };
 
@@ -40,10 +48,18 @@ struct CoresResult {
     double totalTogether = 0;
     std::optional<double> efficiency; // totalTogether / sumAlone
     std::vector<std::string> reasons;
+    std::string software; // which software computed the answers (AnswerSoftware.h)
 
-    // Sums, efficiency and reasons from the rows, the offer and the steal.
+    // The answers, then the sums, efficiency and reasons from the rows, the offer and the steal.
+    // Each processor's samples must agree, and the processors with one another: where most agree,
+    // those that differ are wrong; where no answer has a majority, every one is.
     void Conclude();
+    bool WrongAnswer() const;
 };
+
+// The processors that computed a wrong answer, as an error for the user: the message names them
+// and what disagreed, the details each one's account and the software.
+Exception WrongAnswerError(const CoresResult &result);
 
 // What the conditions and the offer tell about the figures, in words; none is invented.
 std::vector<std::string> ReasonsFor(const CoresResult &result);

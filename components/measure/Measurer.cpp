@@ -3,6 +3,8 @@
 #include "cpu/CPU32.h"
 #include "speed/CPU.h"
 #include "speed/SpeedText.h"
+#include "whetstone/AnswerDigest.h"
+#include "whetstone/AnswerSoftware.h"
 #include "whetstone/Whetston.h"
 
 namespace cpugauge {
@@ -13,7 +15,8 @@ Measurer::Measurer(const TCPU32 &cpu, const TCPU_Speed &speed, TWHETSTONE &whets
 {}
 
 // A sample that ran in another process brings the conditions it was read under there.
-double Measurer::sample(Measurement measurement, std::vector<Conditions> &whereRun) const
+double Measurer::sample(Measurement measurement, std::vector<Conditions> &whereRun,
+                        std::vector<std::uint64_t> &answers) const
 {
     switch (measurement) {
     case Measurement::Cpu:
@@ -27,7 +30,9 @@ double Measurer::sample(Measurement measurement, std::vector<Conditions> &whereR
     case Measurement::Whetstone:
         break;
     }
-    return whetstone_.Whetstones();
+    const double kwips = whetstone_.Whetstones();
+    answers.push_back(AnswerDigest());
+    return kwips;
 }
 
 MeasurementResult Measurer::Run(Measurement measurement, const FormatSettings &settings, int repeat,
@@ -36,9 +41,10 @@ MeasurementResult Measurer::Run(Measurement measurement, const FormatSettings &s
     MeasurementResult result;
     result.measurement = measurement;
     std::vector<Conditions> whereRun;
+    std::vector<std::uint64_t> answers;
     const ConditionsSnapshot before = probe_.Before();
     for (int i = 0; i < repeat; ++i) {
-        result.samples.push_back(sample(measurement, whereRun));
+        result.samples.push_back(sample(measurement, whereRun, answers));
         if (afterSample)
             afterSample(i + 1);
     }
@@ -62,6 +68,7 @@ MeasurementResult Measurer::Run(Measurement measurement, const FormatSettings &s
         break;
     case Measurement::Whetstone:
         result.text = WhetstoneText(result.value, settings);
+        result.answer = AnswerOfSamples(std::move(answers), AnswerSoftware(), SampleNames(repeat));
         break;
     }
     return result;

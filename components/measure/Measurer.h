@@ -4,6 +4,7 @@
 #include "conditions/ConditionsProbe.h"
 #include "measure/Measurement.h"
 
+#include <cstdint>
 #include <functional>
 
 namespace cpugauge {
@@ -13,8 +14,9 @@ class TCPU_Speed;
 class TWHETSTONE;
 
 // The one place a measurement is run: it asks the component, repeats where asked, times the
-// whole and reads the conditions right before and right after, never in between. The console and
-// the window only show what it returns.
+// whole and reads the conditions right before and right after, never in between. After each
+// Whetstone sample it takes the digest of what the sample computed, and the samples must agree. The
+// console and the window only show what it returns.
 class Measurer {
 public:
     Measurer(const TCPU32 &cpu, const TCPU_Speed &speed, TWHETSTONE &whetstone,
@@ -28,7 +30,8 @@ public:
                           const AfterSample &afterSample = {}) const;
 
 private:
-    double sample(Measurement measurement, std::vector<Conditions> &whereRun) const;
+    double sample(Measurement measurement, std::vector<Conditions> &whereRun,
+                  std::vector<std::uint64_t> &answers) const;
 
     const TCPU32 &cpu_;
     const TCPU_Speed &speed_;
