@@ -13,8 +13,9 @@ class HistoryCommands {
 public:
     HistoryCommands(const HistoryStore &store, const FormatSettings &settings);
 
-    // Keeps the results; when it cannot, says why on err and leaves the exit status alone.
-    void Save(const std::vector<MeasurementResult> &results, std::ostream &err) const;
+    // Keeps the results, each Whetstone answer first checked against the earlier runs and marked
+    // wrong where it disagrees; when it cannot, says why on err and leaves the exit status alone.
+    void Save(std::vector<MeasurementResult> &results, std::ostream &err) const;
     // cpugauge-cli history; returns the exit status.
     int List(const CliOptions &options, std::ostream &out, std::ostream &err) const;
     // cpugauge-cli compare; returns the exit status.

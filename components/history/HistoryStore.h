@@ -25,7 +25,7 @@ public:
     // Every run, oldest first; none when there is no history yet. Leaves an older schema as it is.
     std::vector<StoredRun> Runs() const;
 
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
     static constexpr int kBusyTimeoutMs = 5000;
     // "cpug", so that another program's SQLite file is told apart from ours.
     static constexpr int kApplicationId = 0x63707567;
