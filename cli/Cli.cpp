@@ -33,6 +33,8 @@ namespace {
 
 std::string textOf(const MeasurementResult &result, const FormatSettings &settings)
 {
+    if (result.WrongAnswer())
+        return std::string(CaptionOf(result.measurement)) + ": wrong answer\n";
     std::string text = std::string(CaptionOf(result.measurement)) + ": " + result.text;
     if (result.samples.size() > 1)
         text += " (median of " + std::to_string(result.samples.size()) + " readings, " +
@@ -45,6 +47,15 @@ std::string textOf(const MeasurementResult &result, const FormatSettings &settin
     return text;
 }
 
+// An error's message and its details, each a line on err.
+void say(std::ostream &err, const std::exception &error)
+{
+    // A plug-in's message may hold anything: escaped, it cannot drive the terminal.
+    err << "cpugauge-cli: " << ShownText(error.what(), Backslashes::Kept) << '\n';
+    if (const std::string details = DetailsOf(error); !details.empty())
+        err << "cpugauge-cli: " << ShownText(details, Backslashes::Kept) << '\n';
+}
+
 } // namespace
 
 Cli::Cli(FormatSettings textSettings, std::vector<std::filesystem::path> pluginDirs,
@@ -55,8 +66,10 @@ Cli::Cli(FormatSettings textSettings, std::vector<std::filesystem::path> pluginD
 
 int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) const
 {
-    if (options.command != CliOptions::Command::Measure)
-        return runHistory(options, {}, out, err);
+    if (options.command != CliOptions::Command::Measure) {
+        std::vector<MeasurementResult> none;
+        return runHistory(options, none, out, err);
+    }
     const FormatSettings cLocale;
     const FormatSettings &settings = options.json ? cLocale : textSettings_;
 
@@ -70,8 +83,9 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
     // Everything is written at the end: output that a reader picks up while a later measurement
     // runs makes that reader compete with it.
     bool failed = false;
+    bool wrongAnswer = false;
     std::vector<MeasurementResult> results;
-    std::string text;
+    std::string coresText;
     nlohmann::ordered_json json;
     json["version"] = CPUGAUGE_VERSION;
     std::optional<ProgressLine> progress;
@@ -83,10 +97,7 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
         failed = true;
         if (progress)
             progress->Clear();
-        // A plug-in's message may hold anything: escaped, it cannot drive the terminal.
-        err << "cpugauge-cli: " << ShownText(error.what(), Backslashes::Kept) << '\n';
-        if (const std::string details = DetailsOf(error); !details.empty())
-            err << "cpugauge-cli: " << ShownText(details, Backslashes::Kept) << '\n';
+        say(err, error);
         json[key] = {{"error", error.what()}};
     };
     for (Measurement measurement : options.measurements) {
@@ -95,11 +106,9 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
                 progress->Show(CaptionOf(measurement), finished + taken, total);
         };
         try {
-            const MeasurementResult result =
-                measurer.Run(measurement, settings, options.repeat, afterSample);
-            json[KeyOf(measurement)] = JsonOf(result);
-            text += textOf(result, settings);
-            results.push_back(result);
+            results.push_back(measurer.Run(measurement, settings, options.repeat, afterSample));
+            // Its place in the report, filled once the history has checked its answer.
+            json[KeyOf(measurement)] = nullptr;
         } catch (const std::exception &error) {
             report(KeyOf(measurement), error);
         }
@@ -116,12 +125,32 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
                     .Run(options.repeatGiven ? options.repeat : CoresMeasurer::kDefaultRepeat,
                          afterStep);
             json["cores"] = CoresJson(result);
-            text += CoresText(result, settings);
+            coresText = CoresText(result, settings);
+            if (result.WrongAnswer()) {
+                wrongAnswer = true;
+                if (progress)
+                    progress->Clear();
+                say(err, WrongAnswerError(result));
+            }
         } catch (const std::exception &error) {
             report("cores", error);
         }
     }
     progress.reset();
+    // Each Whetstone answer is held to the earlier runs' before it is shown; only reading the
+    // history, which a program keeping a run there does not hold up.
+    if (options.save)
+        checkAnswers(results);
+    std::string text;
+    for (const MeasurementResult &result : results) {
+        json[KeyOf(result.measurement)] = JsonOf(result);
+        text += textOf(result, settings);
+        if (result.WrongAnswer()) {
+            wrongAnswer = true;
+            say(err, WrongAnswerError(result));
+        }
+    }
+    text += coresText;
     // JSON is UTF-8: bytes that are not (a plug-in's message may hold any) become U+FFFD.
     out << (options.json
                 ? json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n'
@@ -140,7 +169,19 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
     // a history that another program holds (up to 5 s) must not hold up.
     if (options.save && !results.empty())
         runHistory(options, results, out, err);
-    return failed ? 1 : 0;
+    return wrongAnswer ? CliOptions::kWrongAnswerStatus : failed ? 1 : 0;
+}
+
+void Cli::checkAnswers(std::vector<MeasurementResult> &results) const
+{
+#if CPUGAUGE_HAVE_HISTORY
+    if (!historyFile_ || historyFile_->empty())
+        return;
+    const HistoryStore store(*historyFile_);
+    HistoryCommands(store, textSettings_).CheckAnswers(results);
+#else
+    (void)results;
+#endif
 }
 
 // Keeps the results of a measurement, or runs history or compare.

@@ -28,11 +28,13 @@ public:
     // where. Without it the runs are kept nowhere and history and compare have none.
     void KeepHistoryIn(std::filesystem::path file) { historyFile_ = std::move(file); }
 
-    // Returns the exit status: 0, or 1 when a measurement failed or the Prometheus file could
-    // not be written (CliOptions::Usage).
+    // Returns the exit status: 0, 1 when a measurement failed or the Prometheus file could not be
+    // written, 4 when a Whetstone computed a wrong answer (CliOptions::Usage).
     int Run(const CliOptions &options, std::ostream &out, std::ostream &err) const;
 
 private:
+    // Marks each Whetstone answer that the history's earlier runs disagree with.
+    void checkAnswers(std::vector<MeasurementResult> &results) const;
     int runHistory(const CliOptions &options, const std::vector<MeasurementResult> &results,
                    std::ostream &out, std::ostream &err) const;
 

@@ -161,7 +161,8 @@ const char *CliOptions::Usage()
            "\n"
            "  --json       raw values as JSON, numbers in the C locale\n"
            "  --repeat N   measure N times (1 to 1000) and report the median and the range\n"
-           "  --no-save    keep these runs out of the history\n"
+           "  --no-save    neither keep these runs in the history nor check their answers\n"
+           "               against it\n"
            "  --prometheus FILE\n"
            "               also write the figures to FILE in Prometheus's text format, for\n"
            "               node_exporter's textfile collector (replaced at once, never in part)\n"
@@ -175,12 +176,18 @@ const char *CliOptions::Usage()
            "of this machine: slower, faster, no change or not comparable, and why;\n"
            "  --fail-if-slower PCT  exit with status 3 when one is slower by PCT % or more\n"
            "\n"
+           "The Whetstone's final values must be the same bits in every reading, on every\n"
+           "processor, and in every earlier run of the same build, maths library and processor\n"
+           "features on this processor; one that differs is a wrong answer, reported instead\n"
+           "of its figure, with the processor and what disagreed on standard error.\n"
+           "\n"
            "Exit status: 0 when every measurement succeeded, 1 when one failed (its message goes\n"
            "to standard error, the others are still reported), the history could not be read,\n"
            "or the output or FILE could not be written (\"write error\" and the reason on\n"
            "standard error), 2 on a usage error, 3 when compare found a figure slower than\n"
-           "--fail-if-slower allows. A run the history could not keep is still reported, with\n"
-           "the reason on standard error, and does not change the status.\n";
+           "--fail-if-slower allows, 4 when a Whetstone computed a wrong answer (whatever else\n"
+           "failed). A run the history could not keep is still reported, with the reason on\n"
+           "standard error, and does not change the status.\n";
 }
 
 } // namespace cpugauge

@@ -32,6 +32,8 @@ struct CliOptions {
     static constexpr int kMaxRepeat = 1000;
     // The exit status of compare when a figure is slower than --fail-if-slower allows.
     static constexpr int kSlowerStatus = 3;
+    // The exit status when a Whetstone computed a wrong answer, whatever else happened.
+    static constexpr int kWrongAnswerStatus = 4;
 
     // Throws std::invalid_argument with a message for the user on a usage error.
     static CliOptions Parse(const std::vector<std::string> &arguments);

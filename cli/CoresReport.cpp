@@ -3,6 +3,7 @@
 #include "JsonReport.h"
 #include "base/Format.h"
 #include "measure/Measurement.h"
+#include "whetstone/AnswerDigest.h"
 
 #include <algorithm>
 #include <array>
@@ -33,6 +34,8 @@ std::string CoresText(const CoresResult &result, const FormatSettings &settings)
         if (row.Measured())
             cells.push_back({std::to_string(row.cpu), WhetstoneText(row.alone.median, settings),
                              WhetstoneText(row.together.median, settings)});
+        else if (row.WrongAnswer())
+            cells.push_back({std::to_string(row.cpu), "wrong", "wrong"});
         else
             cells.push_back({std::to_string(row.cpu), "-", "-"});
         width = std::max({width, cells.back()[1].size(), cells.back()[2].size()});
@@ -72,14 +75,23 @@ nlohmann::ordered_json CoresJson(const CoresResult &result)
             if (described->coreType)
                 processor["core_type"] = CoreTypeName(*described->coreType);
         }
+        if (row.answer) {
+            processor["answer"] = row.answer->Key();
+            if (row.answer->wrong)
+                processor["answer_detail"] = row.answer->detail;
+            processor["digest"] = DigestText(row.answer->digest);
+        }
         if (row.Measured()) {
             processor["kwips_alone"] = row.alone.median;
             processor["kwips_together"] = row.together.median;
-        } else {
+        } else if (!row.failure.empty()) {
             processor["error"] = row.failure;
         }
-        processor["samples_alone"] = row.aloneSamples;
-        processor["samples_together"] = row.togetherSamples;
+        // A wrong answer's readings are no figures.
+        if (!row.WrongAnswer()) {
+            processor["samples_alone"] = row.aloneSamples;
+            processor["samples_together"] = row.togetherSamples;
+        }
         processor["conditions_alone"] = JsonOf(row.aloneConditions);
         processor["conditions_together"] = JsonOf(row.togetherConditions);
         if (row.aloneOthers.count > 0)
@@ -94,6 +106,7 @@ nlohmann::ordered_json CoresJson(const CoresResult &result)
     json["efficiency_threshold"] = kEfficiencyThreshold;
     putIfKnown(json, "steal_percent", result.stealPercent);
     json["reasons"] = result.reasons;
+    json["software"] = result.software;
     return json;
 }
 

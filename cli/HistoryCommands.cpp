@@ -5,6 +5,7 @@
 #include "base/ShownText.h"
 #include "cpu/CPU32.h"
 #include "cpugauge-version.h"
+#include "history/AnswerHistory.h"
 #include "history/Comparison.h"
 #include "speed/SpeedText.h"
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 
 namespace cpugauge {
@@ -63,12 +65,25 @@ HistoryCommands::HistoryCommands(const HistoryStore &store, const FormatSettings
     : store_(store), settings_(settings)
 {}
 
+void HistoryCommands::CheckAnswers(std::vector<MeasurementResult> &results) const
+{
+    if (std::none_of(results.begin(), results.end(),
+                     [](const MeasurementResult &result) { return result.answer.has_value(); }))
+        return;
+    try {
+        const auto earlier = store_.Runs();
+        for (MeasurementResult &result : results)
+            CheckAnswerAgainst(earlier, result);
+    } catch (const Exception &) {
+    }
+}
+
 void HistoryCommands::Save(const std::vector<MeasurementResult> &results, std::ostream &err) const
 {
-    std::vector<StoredRun> runs;
-    for (const MeasurementResult &result : results)
-        runs.push_back(StoredRunOf(result, CPUGAUGE_VERSION));
     try {
+        std::vector<StoredRun> runs;
+        for (const MeasurementResult &result : results)
+            runs.push_back(StoredRunOf(result, CPUGAUGE_VERSION));
         store_.Save(runs);
     } catch (const Exception &error) {
         err << "cpugauge-cli: history not saved: " << ShownText(error.what(), Backslashes::Kept)
@@ -103,8 +118,12 @@ int HistoryCommands::List(const CliOptions &options, std::ostream &out, std::ost
     std::erase_if(shown, [&](const StoredRun &run) { return !named(options, run.measurement); });
 
     if (!options.plotFile.empty()) {
+        // A wrong answer is no figure to plot.
+        std::vector<StoredRun> plotted;
+        std::copy_if(shown.begin(), shown.end(), std::back_inserter(plotted),
+                     [](const StoredRun &run) { return !run.WrongAnswer(); });
         std::ofstream svg(options.plotFile, std::ios::binary | std::ios::trunc);
-        svg << HistorySvg(shown, options.measurements);
+        svg << HistorySvg(plotted, options.measurements);
         svg.close();
         if (!svg) {
             err << "cpugauge-cli: cannot write " << ShownText(options.plotFile.string()) << '\n';
@@ -115,7 +134,7 @@ int HistoryCommands::List(const CliOptions &options, std::ostream &out, std::ost
         nlohmann::ordered_json json;
         json["file"] = store_.File().string();
         json["runs"] = nlohmann::ordered_json::array();
-        for (const StoredRun &run : shown)
+        for (const StoredRun &run : shown) {
             json["runs"].push_back({{"id", run.id},
                                     {"time", timeText(run.timeMs, true)},
                                     {"measurement", run.measurement},
@@ -126,6 +145,10 @@ int HistoryCommands::List(const CliOptions &options, std::ostream &out, std::ost
                                     {"doubts", run.doubts},
                                     {"version", run.version},
                                     {"fingerprint", jsonOf(run.fingerprint)}});
+            if (!run.answer.empty())
+                json["runs"].back().update(
+                    {{"answer", run.answer}, {"digest", run.digest}, {"software", run.software}});
+        }
         out << json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
         return whole ? 0 : 1;
     }
@@ -133,7 +156,7 @@ int HistoryCommands::List(const CliOptions &options, std::ostream &out, std::ost
         out << "No runs are kept in " << store_.File().string() << ".\n";
     for (const StoredRun &run : shown) {
         out << timeText(run.timeMs, false) << "  " << run.measurement << "  "
-            << valueText(run, settings_);
+            << (run.WrongAnswer() ? "wrong answer" : valueText(run, settings_));
         if (run.Doubtful())
             out << "  doubtful: " << run.doubts.front();
         out << '\n';

@@ -13,6 +13,9 @@ class HistoryCommands {
 public:
     HistoryCommands(const HistoryStore &store, const FormatSettings &settings);
 
+    // Marks each Whetstone answer wrong where it disagrees with the earlier runs; says nothing
+    // when the history cannot be read, which keeping the run then says.
+    void CheckAnswers(std::vector<MeasurementResult> &results) const;
     // Keeps the results; when it cannot, says why on err and leaves the exit status alone.
     void Save(const std::vector<MeasurementResult> &results, std::ostream &err) const;
     // cpugauge-cli history; returns the exit status.

@@ -1,6 +1,7 @@
 #include "JsonReport.h"
 
 #include "conditions/ConditionsJson.h"
+#include "whetstone/AnswerDigest.h"
 
 namespace cpugauge {
 
@@ -13,11 +14,33 @@ nlohmann::ordered_json number(double value)
         return whole;
     return value;
 }
+
+// What the Whetstone computed: "same", or "wrong" with what disagreed and every sample's digest.
+void putAnswer(nlohmann::ordered_json &json, const Answer &answer)
+{
+    json["answer"] = answer.Key();
+    if (answer.wrong) {
+        json["answer_detail"] = answer.detail;
+        json["digests"] = nlohmann::ordered_json::array();
+        for (const std::uint64_t digest : answer.samples)
+            json["digests"].push_back(DigestText(digest));
+    } else {
+        json["digest"] = DigestText(answer.digest);
+    }
+    json["software"] = answer.software;
+}
 } // namespace
 
 nlohmann::ordered_json JsonOf(const MeasurementResult &result)
 {
     nlohmann::ordered_json json;
+    // A wrong answer is no figure: only what disagreed, how long it took and the conditions.
+    if (result.WrongAnswer()) {
+        putAnswer(json, *result.answer);
+        json["elapsed_ms"] = result.elapsedMs;
+        json["conditions"] = JsonOf(result.conditions);
+        return json;
+    }
     switch (result.measurement) {
     case Measurement::Cpu:
         json["generation"] = static_cast<int>(result.value);
@@ -37,6 +60,8 @@ nlohmann::ordered_json JsonOf(const MeasurementResult &result)
             json["samples"].push_back(number(sample));
         json["spread_percent"] = result.summary.spreadPercent;
     }
+    if (result.answer)
+        putAnswer(json, *result.answer);
     json["conditions"] = JsonOf(result.conditions);
     if (result.others.count > 0)
         json["other_samples"] = JsonOf(result.others);

@@ -24,7 +24,8 @@ void CoresChart::SetResult(const CoresResult &result, const FormatSettings &sett
         const QString name = QStringLiteral("processor %1").arg(row.cpu);
         if (!row.Measured()) {
             bars_.append({name, 0, 0});
-            lines.append(name + QStringLiteral(": not measured"));
+            lines.append(name + (row.WrongAnswer() ? QStringLiteral(": wrong answer")
+                                                   : QStringLiteral(": not measured")));
             continue;
         }
         bars_.append({name, row.alone.median, row.together.median});

@@ -118,6 +118,8 @@ void CoresDialog::RunEnded()
                                       ? QString()
                                       : QStringLiteral("Reasons: ") +
                                             reasons.join(QStringLiteral("; ")) + QLatin1Char('.'));
+        if (result.WrongAnswer())
+            TApplication::Guard([&result] { throw WrongAnswerError(result); });
     } else {
         bool cancelled = false;
         try {

@@ -25,8 +25,10 @@ HistoryDialog::HistoryDialog(Measurement measurement, const std::filesystem::pat
     try {
         const auto all = HistoryStore(historyFile).Runs();
         std::vector<StoredRun> own;
-        std::copy_if(all.begin(), all.end(), std::back_inserter(own),
-                     [&](const StoredRun &run) { return run.measurement == key; });
+        std::copy_if(
+            all.begin(), all.end(), std::back_inserter(own),
+            // A wrong answer is no figure to plot.
+            [&](const StoredRun &run) { return run.measurement == key && !run.WrongAnswer(); });
         ui->Plot->SetRuns(std::move(own));
         ui->Sentence->setText(QString::fromStdString(Compare(all, key).Sentence(settings)));
     } catch (const Exception &error) {

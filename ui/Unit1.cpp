@@ -8,6 +8,7 @@
 #include "base/Exception.h"
 #include "cpu/CPU32.h"
 #include "cpugauge-version.h"
+#include "history/AnswerHistory.h"
 #include "history/HistoryPath.h"
 #include "history/HistoryStore.h"
 #include "measure/Measurer.h"
@@ -93,8 +94,9 @@ void TPlusStyleForm::Button2Click()
 
 void TPlusStyleForm::Button3Click()
 {
-    ShowResult(ui->Button3, ui->Label3,
-               FMeasurer->Run(Measurement::Whetstone, UserFormatSettings()));
+    MeasurementResult result = FMeasurer->Run(Measurement::Whetstone, UserFormatSettings());
+    CheckAnswer(result);
+    ShowResult(ui->Button3, ui->Label3, result);
     ui->Button3->setText(QStringLiteral("Whetstones Index"));
 }
 
@@ -147,6 +149,22 @@ QString TPlusStyleForm::SaveToHistory(const MeasurementResult &result)
         return tr("History not saved: %1.").arg(QString::fromStdString(error.what()));
     }
     return {};
+}
+
+// A wrong answer is no figure: it is kept in the history as such and shown as an error.
+void TPlusStyleForm::CheckAnswer(MeasurementResult &result)
+{
+    if (!FHistoryFile.empty()) {
+        try {
+            CheckAnswerAgainst(HistoryStore(FHistoryFile).Runs(), result);
+        } catch (const Exception &) {
+            // A history that cannot be read cannot be kept either: keeping the run says why.
+        }
+    }
+    if (!result.WrongAnswer())
+        return;
+    SaveToHistory(result);
+    throw WrongAnswerError(result);
 }
 
 // The run that follows blocks the event loop, so the caption is painted now.

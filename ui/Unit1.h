@@ -53,6 +53,8 @@ private:
     void ShowDoubts(QPushButton *button, QLabel *label, const MeasurementResult &result);
     // Empty when kept; otherwise what happened, for the user.
     QString SaveToHistory(const MeasurementResult &result);
+    // Holds the Whetstone's answer to the history's; throws the error a wrong answer is.
+    void CheckAnswer(MeasurementResult &result);
 
     std::unique_ptr<Ui::PlusStyleForm> ui;
     // Owns the three components, as the form owns its parts.

@@ -3,6 +3,7 @@
 #include "conditions/ConditionsLine.h"
 #include "conditions/ConditionsProbe.h"
 #include "cores/Affinity.h"
+#include "whetstone/AnswerDigest.h"
 #include "whetstone/Whetston.h"
 
 #include <charconv>
@@ -31,7 +32,7 @@ std::string SampleLine(const Sample &sample)
 {
     char buffer[64];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, sample.kwips).ptr;
-    return std::string(kSample) + std::string(buffer, end) + ' ' +
+    return std::string(kSample) + std::string(buffer, end) + ' ' + DigestText(sample.answer) + ' ' +
            ConditionsToLine(sample.conditions);
 }
 
@@ -45,7 +46,14 @@ std::optional<Sample> ParseSample(std::string_view line)
     const auto [end, error] = std::from_chars(line.data(), line.data() + blank, sample.kwips);
     if (error != std::errc() || end != line.data() + blank || !(sample.kwips > 0))
         return std::nullopt;
-    auto conditions = ConditionsFromLine(line.substr(std::min(blank + 1, line.size())));
+    line.remove_prefix(std::min(blank + 1, line.size()));
+    constexpr std::size_t kDigits = 16;
+    const auto [digestEnd, digestError] = std::from_chars(
+        line.data(), line.data() + std::min(kDigits, line.size()), sample.answer, 16);
+    if (digestError != std::errc() || digestEnd != line.data() + kDigits ||
+        (line.size() > kDigits && line[kDigits] != ' '))
+        return std::nullopt;
+    auto conditions = ConditionsFromLine(line.substr(std::min(kDigits + 1, line.size())));
     if (!conditions)
         return std::nullopt;
     sample.conditions = std::move(*conditions);
@@ -80,7 +88,7 @@ int Run(std::string_view cpuArgument, std::FILE *in, std::FILE *out)
             const ConditionsSnapshot before = probe.Before();
             const double kwips = whetstone.Whetstones();
             const ConditionsSnapshot after = probe.After();
-            say(out, SampleLine({kwips, probe.Between(before, after)}));
+            say(out, SampleLine({kwips, AnswerDigest(), probe.Between(before, after)}));
         }
     } catch (const std::exception &failure) {
         say(out, std::string(kError) + failure.what());

@@ -2,6 +2,7 @@
 
 #include "conditions/Conditions.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -17,11 +18,14 @@ namespace cpugauge::CoreWorker {
 inline constexpr std::string_view kWorkerOption = "--cores-worker";
 inline constexpr std::string_view kReady = "ready";
 inline constexpr std::string_view kGo = "go";
-inline constexpr std::string_view kSample = "sample "; // KWIPS, a blank, the conditions
-inline constexpr std::string_view kError = "error ";   // the reason, and the worker ends
+// KWIPS, the digest of what it computed (16 hexadecimal digits) and the conditions,
+// blank-separated.
+inline constexpr std::string_view kSample = "sample ";
+inline constexpr std::string_view kError = "error "; // the reason, and the worker ends
 
 struct Sample {
     double kwips = 0;
+    std::uint64_t answer = 0; // AnswerDigest.h
     Conditions conditions;
 };
 

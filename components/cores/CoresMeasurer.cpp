@@ -3,6 +3,7 @@
 #include "conditions/ProcessInfo.h"
 #include "cores/CoreWorker.h"
 #include "cores/WorkerProcess.h"
+#include "whetstone/AnswerSoftware.h"
 
 #include <memory>
 
@@ -45,9 +46,10 @@ bool becameReady(WorkerProcess &worker, CoreRow &row, const std::atomic<bool> *c
     return row.failure.empty();
 }
 
-// One sample into samples and whereRun, or the failure into row.
+// One sample into samples, answers and whereRun, or the failure into row.
 void takeSample(WorkerProcess &worker, CoreRow &row, std::vector<double> &samples,
-                std::vector<Conditions> &whereRun, const std::atomic<bool> *cancel)
+                std::vector<std::uint64_t> &answers, std::vector<Conditions> &whereRun,
+                const std::atomic<bool> *cancel)
 {
     const auto line = answer(worker, row, cancel);
     if (!line)
@@ -58,6 +60,7 @@ void takeSample(WorkerProcess &worker, CoreRow &row, std::vector<double> &sample
         return;
     }
     samples.push_back(sample->kwips);
+    answers.push_back(sample->answer);
     whereRun.push_back(sample->conditions);
 }
 
@@ -122,7 +125,7 @@ CoresResult CoresMeasurer::Run(int repeat, const Progress &progress,
             if (becameReady(*worker, row, cancel))
                 for (int i = 0; i < repeat && row.failure.empty(); ++i) {
                     worker->Send(CoreWorker::kGo);
-                    takeSample(*worker, row, row.aloneSamples, whereRun, cancel);
+                    takeSample(*worker, row, row.aloneSamples, row.aloneAnswers, whereRun, cancel);
                     step();
                 }
             worker->Finish(kFinishGrace);
@@ -158,7 +161,8 @@ CoresResult CoresMeasurer::Run(int repeat, const Progress &progress,
         for (std::size_t w = 0; w < workers.size(); ++w) {
             CoreRow &row = *workers[w].first;
             if (row.failure.empty())
-                takeSample(*workers[w].second, row, row.togetherSamples, whereRun[w], cancel);
+                takeSample(*workers[w].second, row, row.togetherSamples, row.togetherAnswers,
+                           whereRun[w], cancel);
         }
         step();
     }
@@ -174,8 +178,10 @@ CoresResult CoresMeasurer::Run(int repeat, const Progress &progress,
 
     result.stealPercent = stealOf(statBefore, kernelReader_.ReadProcStat(), cpus);
     result.elapsedMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    result.software = AnswerSoftware(); // the workers are this program
     result.Conclude();
-    if (!result.efficiency)
+    // A wrong answer is a result, reported as such.
+    if (!result.efficiency && !result.WrongAnswer())
         throw Exception("No processor could be measured", result.reasons.front());
     return result;
 }

@@ -78,6 +78,40 @@ std::optional<std::string> heldBackAlone(const CoresResult &result)
     return "above 1.00, figures alone were held back: " + text;
 }
 
+// "reading 3 alone", "reading 2 together".
+AnswerName readingNames(std::size_t alone)
+{
+    return [alone](std::size_t i) {
+        return "reading " + std::to_string(i < alone ? i + 1 : i - alone + 1) +
+               (i < alone ? " alone" : " together");
+    };
+}
+
+// Each processor's samples must agree; then the processors whose samples do must agree with one
+// another.
+void judgeAnswers(std::vector<CoreRow> &rows, const std::string &software)
+{
+    std::vector<CoreRow *> agreeing;
+    for (CoreRow &row : rows) {
+        row.answer.reset();
+        std::vector<std::uint64_t> answers = row.aloneAnswers;
+        answers.insert(answers.end(), row.togetherAnswers.begin(), row.togetherAnswers.end());
+        if (answers.empty())
+            continue;
+        row.answer =
+            AnswerOfSamples(std::move(answers), software, readingNames(row.aloneAnswers.size()));
+        if (!row.answer->wrong)
+            agreeing.push_back(&row);
+    }
+    std::vector<std::uint64_t> digests;
+    for (const CoreRow *row : agreeing)
+        digests.push_back(row->answer->digest);
+    const std::string disagreement = DisagreementText(
+        digests, [&](std::size_t i) { return "processor " + std::to_string(agreeing[i]->cpu); });
+    for (const std::size_t i : AgreementOf(digests).dissenters)
+        agreeing[i]->answer->MarkWrong(disagreement);
+}
+
 } // namespace
 
 std::vector<std::string> ReasonsFor(const CoresResult &result)
@@ -129,6 +163,10 @@ std::vector<std::string> ReasonsFor(const CoresResult &result)
             reasons.push_back(name + " could not be measured: " + row.failure);
             continue;
         }
+        if (row.WrongAnswer()) {
+            reasons.push_back(name + " computed a wrong answer");
+            continue;
+        }
         const auto alone = othersShare(row.aloneConditions, 1, quota);
         const auto together = othersShare(row.togetherConditions, measured.size(), quota);
         const double others = std::max(alone.value_or(0), together.value_or(0));
@@ -144,8 +182,31 @@ std::vector<std::string> ReasonsFor(const CoresResult &result)
     return reasons;
 }
 
+Exception WrongAnswerError(const CoresResult &result)
+{
+    std::vector<int> cpus;
+    const Answer *first = nullptr;
+    std::string details;
+    for (const CoreRow &row : result.rows)
+        if (row.WrongAnswer()) {
+            cpus.push_back(row.cpu);
+            first = first ? first : &*row.answer;
+            details += "Processor " + std::to_string(row.cpu) + ": " + row.answer->detail + ". ";
+        }
+    const std::string where = (cpus.size() == 1 ? "processor " : "processors ") + listText(cpus);
+    return Exception(first ? WrongAnswerText(where, *first) : "No wrong answer",
+                     details + "Computed by " + result.software + ".");
+}
+
+bool CoresResult::WrongAnswer() const
+{
+    return std::any_of(rows.begin(), rows.end(),
+                       [](const CoreRow &row) { return row.WrongAnswer(); });
+}
+
 void CoresResult::Conclude()
 {
+    judgeAnswers(rows, software);
     sumAlone = 0;
     totalTogether = 0;
     bool any = false;

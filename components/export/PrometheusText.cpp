@@ -110,6 +110,11 @@ std::string PrometheusTextOf(const std::vector<MeasurementResult> &results)
     Family doubtful{"cpugauge_figure_doubtful",
                     "1 when the conditions of the run made the figure doubtful, else 0.",
                     {}};
+    Family wrongAnswer{"cpugauge_answer_wrong",
+                       "1 when the Whetstone computed a wrong answer: its samples disagreed, or "
+                       "it disagreed with earlier runs of the same software; its figure is left "
+                       "out. Else 0.",
+                       {}};
     Family duration{"cpugauge_measurement_duration_seconds",
                     "How long the measurement took, every repetition included.",
                     {}};
@@ -124,14 +129,18 @@ std::string PrometheusTextOf(const std::vector<MeasurementResult> &results)
             doubtful.add(measurement, result.conditions.Doubts().empty() ? 0 : 1);
             break;
         case Measurement::Whetstone:
-            whetstone.add("", result.value);
+            if (!result.WrongAnswer())
+                whetstone.add("", result.value);
             doubtful.add(measurement, result.conditions.Doubts().empty() ? 0 : 1);
+            if (result.answer)
+                wrongAnswer.add(measurement, result.answer->wrong ? 1 : 0);
             break;
         }
         duration.add(measurement, result.elapsedMs / 1000);
     }
     std::string text;
-    for (const Family *family : {&generation, &speed, &whetstone, &doubtful, &duration})
+    for (const Family *family :
+         {&generation, &speed, &whetstone, &doubtful, &wrongAnswer, &duration})
         family->appendTo(text);
     return text;
 }

@@ -14,6 +14,8 @@ namespace cpugauge {
 //   cpugauge_generation_info{cpu_type="P15"} 1
 //   cpugauge_speed_index, cpugauge_whetstone_kwips             the figures (medians when repeated)
 //   cpugauge_figure_doubtful{measurement="speed"}              1 when the conditions made it so
+//   cpugauge_answer_wrong{measurement="whetstone"}             1 when the Whetstone's answer was
+//                                                              wrong, and then no KWIPS
 //   cpugauge_measurement_duration_seconds{measurement="speed"} every repetition included
 std::string PrometheusTextOf(const std::vector<MeasurementResult> &results);
 

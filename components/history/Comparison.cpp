@@ -48,13 +48,15 @@ Comparison Compare(const std::vector<StoredRun> &runs, const std::string &measur
         return notComparable(comparison, "no run is stored");
     const StoredRun &latest = *own.back();
     comparison.latest = latest;
+    if (latest.WrongAnswer())
+        return notComparable(comparison, "the latest run computed a wrong answer");
     if (latest.Doubtful())
         return notComparable(comparison, "the latest run is doubtful: " + latest.doubts.front());
 
     std::vector<double> earlier;
     std::string otherMachine; // why the latest clean run of another fingerprint differs
     for (auto run = own.rbegin() + 1; run != own.rend(); ++run) {
-        if ((*run)->Doubtful())
+        if ((*run)->Doubtful() || (*run)->WrongAnswer())
             continue;
         if ((*run)->fingerprint == latest.fingerprint) {
             earlier.push_back(medianOf(**run));
@@ -127,7 +129,8 @@ std::optional<Band> CleanBand(const std::vector<StoredRun> &runs, const std::str
 {
     std::vector<double> values;
     for (const StoredRun &run : runs)
-        if (run.measurement == measurement && !run.Doubtful() && run.fingerprint == fingerprint)
+        if (run.measurement == measurement && !run.Doubtful() && !run.WrongAnswer() &&
+            run.fingerprint == fingerprint)
             values.push_back(run.value);
     if (values.empty())
         return std::nullopt;

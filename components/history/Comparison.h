@@ -10,9 +10,9 @@
 namespace cpugauge {
 
 // The latest run of a measurement against the earlier runs of the same machine fingerprint that
-// raised no doubt, each run summarised by the median of its samples. The run is the unit: see
-// PredictionTest for why, and for the test. Disturbed runs, whose long slow tail would break
-// the bell the test assumes, are the doubtful ones, and they are left out.
+// raised no doubt and computed no wrong answer, each run summarised by the median of its samples.
+// The run is the unit: see PredictionTest for why, and for the test. Disturbed runs, whose long
+// slow tail would break the bell the test assumes, are the doubtful ones, and they are left out.
 struct Comparison {
     enum class Verdict { Slower, Faster, NoChange, NotComparable };
 

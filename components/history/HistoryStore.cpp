@@ -51,12 +51,21 @@ constexpr const char *kMigrations[] = {
     // 2: a measurement's runs are read in time order without scanning every run.
     "CREATE INDEX runs_by_measurement ON runs (measurement, time_ms);"
     "PRAGMA user_version = 2;",
+    // 3: the Whetstone's answer, its digest and the software that computed it.
+    "ALTER TABLE runs ADD COLUMN answer TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE runs ADD COLUMN digest TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE runs ADD COLUMN software TEXT NOT NULL DEFAULT '';"
+    "PRAGMA user_version = 3;",
 };
 static_assert(std::size(kMigrations) + 1 == HistoryStore::kSchemaVersion);
 
 constexpr const char *kColumns =
     "time_ms, measurement, value, text, elapsed_ms, samples, doubts, version, cpu_vendor, "
     "cpu_family, cpu_model, cpu_stepping, microcode, kernel, hypervisor, governor, cpus_allowed";
+// Kept since schema 3; a file of an earlier one, read as it is, has no answers.
+constexpr const char *kAnswerColumns = "answer, digest, software";
+constexpr const char *kNoAnswerColumns = "'', '', ''";
+constexpr int kAnswersSince = 3;
 
 // Samples as C-locale text, whatever locale the program runs in.
 std::string samplesText(const std::vector<double> &samples)
@@ -275,9 +284,9 @@ void HistoryStore::Save(const std::vector<StoredRun> &runs) const
         try {
             migrate(db, file_);
             SqliteDatabase::Statement insert(
-                db, (std::string("INSERT INTO runs (") + kColumns +
+                db, (std::string("INSERT INTO runs (") + kColumns + ", " + kAnswerColumns +
                      ", conditions) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
-                     "?13, ?14, ?15, ?16, ?17, ?18)")
+                     "?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21)")
                         .c_str());
             for (const StoredRun &run : runs) {
                 const Fingerprint &f = run.fingerprint;
@@ -292,9 +301,10 @@ void HistoryStore::Save(const std::vector<StoredRun> &runs) const
                 int column = 9;
                 for (const std::string *field :
                      {&f.cpuVendor, &f.cpuFamily, &f.cpuModel, &f.cpuStepping, &f.microcode,
-                      &f.kernel, &f.hypervisor, &f.governor, &f.cpusAllowed})
+                      &f.kernel, &f.hypervisor, &f.governor, &f.cpusAllowed, &run.answer,
+                      &run.digest, &run.software})
                     insert.Bind(column++, *field);
-                insert.Bind(18, run.conditionsJson);
+                insert.Bind(column, run.conditionsJson);
                 insert.Step();
                 insert.Reset();
             }
@@ -348,11 +358,15 @@ std::vector<StoredRun> HistoryStore::read(const std::filesystem::path &real, boo
                       immutable ? SqliteDatabase::Mode::Immutable : SqliteDatabase::Mode::ReadOnly,
                       busyTimeoutMs_);
     db.Exec("BEGIN");
-    if (checkedVersion(db, file_) == 0)
+    const int version = checkedVersion(db, file_);
+    if (version == 0)
         return runs;
     runs.reserve(static_cast<std::size_t>(db.IntegerOf("SELECT count(*) FROM runs")));
     SqliteDatabase::Statement select(
-        db, (std::string("SELECT id, ") + kColumns + " FROM runs ORDER BY time_ms, id").c_str());
+        db, (std::string("SELECT id, ") + kColumns + ", " +
+             (version >= kAnswersSince ? kAnswerColumns : kNoAnswerColumns) +
+             " FROM runs ORDER BY time_ms, id")
+                .c_str());
     while (select.Step()) {
         StoredRun run;
         run.id = select.Integer(0);
@@ -368,7 +382,7 @@ std::vector<StoredRun> HistoryStore::read(const std::filesystem::path &real, boo
         int column = 9;
         for (std::string *field :
              {&f.cpuVendor, &f.cpuFamily, &f.cpuModel, &f.cpuStepping, &f.microcode, &f.kernel,
-              &f.hypervisor, &f.governor, &f.cpusAllowed})
+              &f.hypervisor, &f.governor, &f.cpusAllowed, &run.answer, &run.digest, &run.software})
             *field = select.Text(column++);
         runs.push_back(std::move(run));
     }

@@ -1,6 +1,7 @@
 #include "history/StoredRun.h"
 
 #include "conditions/ConditionsJson.h"
+#include "whetstone/AnswerDigest.h"
 
 #include <chrono>
 
@@ -21,6 +22,11 @@ StoredRun StoredRunOf(const MeasurementResult &result, const std::string &versio
     run.conditionsJson = JsonOf(result.conditions).dump();
     run.version = version;
     run.fingerprint = ReadFingerprint(result.conditions);
+    if (result.answer) {
+        run.answer = result.answer->Key();
+        run.digest = DigestText(result.answer->digest);
+        run.software = result.answer->software;
+    }
     return run;
 }
 

@@ -22,8 +22,12 @@ struct StoredRun {
     std::string conditionsJson;      // kept, not read back by Runs()
     std::string version;             // of the program that took it
     Fingerprint fingerprint;
+    // The Whetstone's answer ("same" or "wrong"), its digest and the software that computed it;
+    // all empty for the other measurements and for runs kept before answers were.
+    std::string answer, digest, software;
 
     bool Doubtful() const { return !doubts.empty(); }
+    bool WrongAnswer() const { return answer == "wrong"; }
 };
 
 // A finished measurement, taken now on this machine, as the history keeps it.

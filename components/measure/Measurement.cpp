@@ -2,6 +2,7 @@
 
 #include "base/Format.h"
 #include "speed/SpeedText.h"
+#include "whetstone/AnswerDigest.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +38,25 @@ const char *KeyOf(Measurement measurement)
 std::string WhetstoneText(double kwips, const FormatSettings &settings)
 {
     return FormatFloat("#,###,###.#0", kwips, settings);
+}
+
+std::string ProcessorText(const Conditions &conditions)
+{
+    if (!conditions.cpuBefore || !conditions.cpuAfter)
+        return "an unknown processor";
+    if (conditions.Migrated())
+        return "processors " + std::to_string(*conditions.cpuBefore) + " and " +
+               std::to_string(*conditions.cpuAfter);
+    return "processor " + std::to_string(*conditions.cpuBefore);
+}
+
+Exception WrongAnswerError(const MeasurementResult &result)
+{
+    const Answer &answer = result.answer.value();
+    std::string details = "Computed by " + answer.software + ". Each sample's digest:";
+    for (const std::uint64_t digest : answer.samples)
+        details += " " + DigestText(digest);
+    return Exception(WrongAnswerText(ProcessorText(result.conditions), answer), details + ".");
 }
 
 namespace {

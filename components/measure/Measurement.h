@@ -1,10 +1,13 @@
 #pragma once
 
+#include "base/Exception.h"
 #include "base/FormatSettings.h"
 #include "base/Statistics.h"
 #include "conditions/Conditions.h"
 #include "conditions/SampledFigure.h"
+#include "whetstone/Answer.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,8 +39,19 @@ struct MeasurementResult {
     // What the figure is judged by: the conditions of the samples it was made of (the median's;
     // within one speed read, the fastest sample's), over what only the whole run tells.
     Conditions conditions;
-    OtherSamples others; // the samples the figure was not made of, for information
+    OtherSamples others;          // the samples the figure was not made of, for information
+    std::optional<Answer> answer; // what the Whetstone computed; a wrong one is no figure
+
+    bool WrongAnswer() const { return answer && answer->wrong; }
 };
+
+// Where a measurement ran, for a wrong answer's message: "processor 2", "processors 0 and 1"
+// when it moved between them, "an unknown processor" when the system did not say.
+std::string ProcessorText(const Conditions &conditions);
+
+// A wrong answer as an error for the user: the message names the processor and what disagreed,
+// the details the software that computed it.
+Exception WrongAnswerError(const MeasurementResult &result);
 
 // How far repeated readings scatter, as people read it: "from 47.54 to 56.37", or "all the same".
 std::string RangeText(Measurement measurement, const Summary &summary,

@@ -3,6 +3,8 @@
 #include "cpu/CPU32.h"
 #include "speed/CPU.h"
 #include "speed/SpeedText.h"
+#include "whetstone/AnswerDigest.h"
+#include "whetstone/AnswerSoftware.h"
 #include "whetstone/Whetston.h"
 
 namespace cpugauge {
@@ -13,9 +15,10 @@ Measurer::Measurer(const TCPU32 &cpu, const TCPU_Speed &speed, TWHETSTONE &whets
 {}
 
 // A sample's conditions go to whereRun: a speed read brings those of the sample it was made of,
-// read in its host, and what its other samples went through.
+// read in its host, and what its other samples went through. A Whetstone sample's answer goes to
+// answers.
 double Measurer::sample(Measurement measurement, std::vector<Conditions> &whereRun,
-                        OtherSamples &withinRead) const
+                        OtherSamples &withinRead, std::vector<std::uint64_t> &answers) const
 {
     switch (measurement) {
     case Measurement::Cpu:
@@ -34,6 +37,7 @@ double Measurer::sample(Measurement measurement, std::vector<Conditions> &whereR
     const ConditionsSnapshot before = probe_.Before();
     const double kwips = whetstone_.Whetstones();
     whereRun.push_back(probe_.Between(before, probe_.After()));
+    answers.push_back(AnswerDigest());
     return kwips;
 }
 
@@ -44,9 +48,10 @@ MeasurementResult Measurer::Run(Measurement measurement, const FormatSettings &s
     result.measurement = measurement;
     std::vector<Conditions> whereRun;
     OtherSamples withinRead;
+    std::vector<std::uint64_t> answers;
     const ConditionsSnapshot before = probe_.Before();
     for (int i = 0; i < repeat; ++i) {
-        result.samples.push_back(sample(measurement, whereRun, withinRead));
+        result.samples.push_back(sample(measurement, whereRun, withinRead, answers));
         if (afterSample)
             afterSample(i + 1);
     }
@@ -77,6 +82,7 @@ MeasurementResult Measurer::Run(Measurement measurement, const FormatSettings &s
         break;
     case Measurement::Whetstone:
         result.text = WhetstoneText(result.value, settings);
+        result.answer = AnswerOfSamples(std::move(answers), AnswerSoftware(), SampleNames(repeat));
         break;
     }
     return result;

@@ -4,6 +4,7 @@
 #include "conditions/ConditionsProbe.h"
 #include "measure/Measurement.h"
 
+#include <cstdint>
 #include <functional>
 
 namespace cpugauge {
@@ -14,8 +15,9 @@ class TWHETSTONE;
 
 // The one place a measurement is run: it asks the component, repeats where asked, times the
 // whole and reads the conditions right before and right after it and each sample, never during
-// one. The figure is judged by the samples it was made of. The console and the window only show
-// what it returns.
+// one. The figure is judged by the samples it was made of. After each Whetstone sample it takes
+// the digest of what the sample computed, and the samples must agree. The console and the window
+// only show what it returns.
 class Measurer {
 public:
     Measurer(const TCPU32 &cpu, const TCPU_Speed &speed, TWHETSTONE &whetstone,
@@ -30,7 +32,7 @@ public:
 
 private:
     double sample(Measurement measurement, std::vector<Conditions> &whereRun,
-                  OtherSamples &withinRead) const;
+                  OtherSamples &withinRead, std::vector<std::uint64_t> &answers) const;
 
     const TCPU32 &cpu_;
     const TCPU_Speed &speed_;

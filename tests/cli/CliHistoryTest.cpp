@@ -213,6 +213,68 @@ TEST_F(CliHistoryTest, SaysWhyRunsAreNotComparable)
                     "6.1.0-18-amd64)\n");
 }
 
+// An earlier run planted in the history, made from a real one with one thing changed.
+struct PlantedCase {
+    const char *name;
+    bool otherDigest, otherSoftware, otherProcessor;
+    bool wrong;
+};
+
+void PrintTo(const PlantedCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class PlantedAnswerTest : public CliHistoryTest, public testing::WithParamInterface<PlantedCase> {};
+
+// A later run must compute what the earlier runs of the same software on the same processor
+// computed; other software or another processor may compute otherwise.
+TEST_P(PlantedAnswerTest, OnlyTheSameSoftwareOnTheSameProcessorMustAgree)
+{
+    const PlantedCase &c = GetParam();
+    ASSERT_EQ(run("whetstone"), 0) << err_;
+    StoredRun planted = store_.Runs().at(0);
+    ASSERT_EQ(planted.answer, "same");
+    ASSERT_EQ(planted.digest.size(), 16u);
+    if (c.otherDigest)
+        planted.digest.back() = planted.digest.back() == '0' ? '1' : '0';
+    if (c.otherSoftware)
+        planted.software += " and something else";
+    if (c.otherProcessor)
+        planted.fingerprint.cpuModel += "1";
+    std::filesystem::remove(store_.File());
+    store_.Save({planted});
+
+    ASSERT_EQ(run("--json whetstone"), c.wrong ? 4 : 0) << out_ << err_;
+    const auto json = nlohmann::json::parse(out_);
+    EXPECT_EQ(json["whetstone"]["answer"], c.wrong ? "wrong" : "same") << out_;
+    const auto runs = store_.Runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1].answer, c.wrong ? "wrong" : "same");
+    if (!c.wrong)
+        return;
+    EXPECT_EQ(json["whetstone"]["answer_detail"],
+              "this run computed " + runs[1].digest +
+                  ", the earlier run of the same software on this processor computed " +
+                  planted.digest)
+        << out_;
+    EXPECT_NE(err_.find("cpugauge-cli: Wrong answer from the Whetstone on "), std::string::npos)
+        << err_;
+    EXPECT_EQ(run("compare whetstone"), 0);
+    EXPECT_EQ(out_, "Whetstones Index: not comparable: the latest run computed a wrong answer\n");
+    EXPECT_EQ(run("history whetstone"), 0);
+    EXPECT_NE(out_.substr(out_.rfind('\n', out_.size() - 2)).find("  whetstone  wrong answer"),
+              std::string::npos)
+        << out_;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlantedAnswerTest,
+                         testing::Values(PlantedCase{"OtherDigest", true, false, false, true},
+                                         PlantedCase{"SameDigest", false, false, false, false},
+                                         PlantedCase{"OtherSoftware", true, true, false, false},
+                                         PlantedCase{"OtherProcessor", true, false, true, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(CliHistoryTest, RefusesOptionsThatDoNotGoTogether)
 {
     for (const char *arguments :

@@ -100,6 +100,7 @@ TEST_F(CliProcessTest, EveryCoreMeasuresEachAllowedProcessorAloneAndTogether)
     for (const auto &processor : cores["processors"]) {
         EXPECT_GT(processor["kwips_alone"].get<double>(), 0) << processor;
         EXPECT_GT(processor["kwips_together"].get<double>(), 0) << processor;
+        EXPECT_EQ(processor["answer"], "same") << processor;
         if (processor["conditions_alone"].contains("cpu_before")) {
             EXPECT_EQ(processor["conditions_alone"]["cpu_before"], processor["cpu"]) << processor;
         }

@@ -183,6 +183,10 @@ TEST_F(CliRunTest, JsonReportUsesTheCLocaleAndCarriesTheConditions)
                                  std::regex("\\d{1,3}(,\\d{3})*\\.\\d\\d")))
         << whetstone;
     EXPECT_GT(whetstone["elapsed_ms"].get<double>(), 0);
+    EXPECT_EQ(whetstone["answer"], "same");
+    EXPECT_TRUE(
+        std::regex_match(whetstone["digest"].get<std::string>(), std::regex("[0-9a-f]{16}")))
+        << whetstone;
     for (const char *key : {"cpu", "speed", "whetstone"}) {
         const auto &conditions = json[key]["conditions"];
         ASSERT_TRUE(conditions.is_object()) << key;
@@ -280,6 +284,8 @@ TEST_F(CliRunTest, PrometheusFileHoldsTheReportedFigures)
         {"cpugauge_whetstone_kwips", json["whetstone"]["kwips"].get<double>()},
         {"cpugauge_figure_doubtful{measurement=\"speed\"}", doubtful("speed")},
         {"cpugauge_figure_doubtful{measurement=\"whetstone\"}", doubtful("whetstone")},
+        {"cpugauge_answer_wrong{measurement=\"whetstone\"}",
+         json["whetstone"]["answer"] == "wrong" ? 1.0 : 0.0},
         {"cpugauge_measurement_duration_seconds{measurement=\"cpu\"}",
          json["cpu"]["elapsed_ms"].get<double>() / 1000},
         {"cpugauge_measurement_duration_seconds{measurement=\"speed\"}",

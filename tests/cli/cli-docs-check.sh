@@ -55,10 +55,22 @@ for word in $metrics; do
         { echo "the manual page does not describe the metric $word"; exit 1; }
 done
 for phrase in "write error" "note:" "Cannot load CPU.dll" "did not return within" \
-    "FILES" "SEE ALSO" "cpugauge(1)"; do
-    grep -qF -- "$phrase" <<<"$page" || { echo "the manual page lacks \"$phrase\""; exit 1; }
+    "Wrong answer from the Whetstone on processor" "WRONG ANSWERS" "FILES" "SEE ALSO" \
+    "cpugauge(1)"; do
+    # As read: the lines joined, the blanks that justify them squeezed.
+    grep -qF -- "$phrase" <<<"$(tr -s ' \n' ' ' <<<"$page")" ||
+        { echo "the manual page lacks \"$phrase\""; exit 1; }
 done
 echo "ok: the manual page describes every JSON member, the note, the plug-in and its files"
+
+# The same exit statuses in both: --help's "Exit status:" paragraph, the page's EXIT STATUS.
+help_statuses=$(sed -n '/^Exit status:/,$p' <<<"$help" | grep -oE '(^|[ ,:])[0-9] (when|on)' |
+    grep -oE '[0-9]' | sort -u | tr '\n' ' ')
+page_statuses=$(sed -n '/^EXIT STATUS/,/^[A-Z]/p' <<<"$page" | grep -oE '^ +[0-9] ' |
+    tr -d ' ' | sort -u | tr '\n' ' ')
+[[ -n $help_statuses && $help_statuses == "$page_statuses" ]] ||
+    { echo "exit statuses: --help gives '$help_statuses', the manual page '$page_statuses'"; exit 1; }
+echo "ok: the manual page gives the exit statuses --help gives: $help_statuses"
 
 # shellcheck source=/dev/null
 source "$completion"

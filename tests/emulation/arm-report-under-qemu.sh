@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the console companion on an emulated ARM processor model, once as text and once as JSON,
-# prints both, and checks the processor text in each and that the JSON report is whole.
+# prints both, and checks the processor text in each and that the JSON report is whole, its three
+# Whetstone samples all computing the same answer.
 #   arm-report-under-qemu.sh MODEL TEXT EMULATOR [ARGUMENTS...] -- PROGRAM
 # Exits 77 (skipped) only when the emulator is not installed.
 set -uo pipefail
@@ -24,7 +25,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 for form in text json; do
     options=()
-    [[ $form == json ]] && options=(--json)
+    [[ $form == json ]] && options=(--json --repeat 3)
     echo "== ${emulator[*]} -cpu $model cpugauge-cli ${options[*]}"
     "${emulator[@]}" -cpu "$model" "$program" "${options[@]}" >"$scratch/$form" 2>"$scratch/errors"
     status=$?
@@ -53,7 +54,10 @@ if cpu["text"] != f"ARMv{cpu['generation']}":
     problems.append(f"cpu.generation {cpu['generation']} does not give {cpu['text']!r}")
 if not report["speed"]["raw"] > 0:
     problems.append("no speed index read")
-if not report["whetstone"]["kwips"] > 0:
+if report["whetstone"].get("answer") != "same":
+    problems.append(f"the Whetstone's answer is {report['whetstone'].get('answer')!r}: "
+                    f"{report['whetstone'].get('answer_detail')}")
+elif not report["whetstone"]["kwips"] > 0:
     problems.append("no Whetstone rating")
 for key in ("cpu", "speed", "whetstone"):
     if "hypervisor" in report[key]["conditions"]:

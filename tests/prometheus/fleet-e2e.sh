@@ -46,7 +46,7 @@ for ((i = 0; i < 600; i++)); do
     sleep 0.1
 done
 for metric in cpugauge_whetstone_kwips cpugauge_speed_index cpugauge_generation_info \
-    cpugauge_figure_doubtful cpugauge_measurement_duration_seconds; do
+    cpugauge_figure_doubtful cpugauge_answer_wrong cpugauge_measurement_duration_seconds; do
     api query "$metric" >"$work/$metric.json"
 done
 python3 - "$work" <<'CHECK'
@@ -75,7 +75,8 @@ def served(metric):
 
 served_all = {}
 for metric in ("cpugauge_whetstone_kwips", "cpugauge_speed_index", "cpugauge_generation_info",
-               "cpugauge_figure_doubtful", "cpugauge_measurement_duration_seconds"):
+               "cpugauge_figure_doubtful", "cpugauge_answer_wrong",
+               "cpugauge_measurement_duration_seconds"):
     served_all.update(served(metric))
 for host in ("a", "b"):
     expected = written(host)
@@ -93,9 +94,10 @@ for ((i = 0; i < 600; i++)); do
     sleep 0.1
 done
 if ! grep -q '"name":"CpugaugeFigureBelowItsMedian"' "$work/rules.json" ||
+    ! grep -q '"name":"CpugaugeWrongAnswer"' "$work/rules.json" ||
     ! grep -q '"health":"ok"' "$work/rules.json"; then
     echo "the alert rule is not loaded and evaluated:"
     cat "$work/rules.json"
     exit 1
 fi
-echo "ok: the server evaluates the example alert rule"
+echo "ok: the server evaluates the example alert rules"

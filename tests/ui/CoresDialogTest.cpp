@@ -1,6 +1,7 @@
 #include "CoresDialog.h"
 #include "CoresChart.h"
 #include "EveryCoreAction.h"
+#include "MessageBoxCatcher.h"
 #include "ResultMenu.h"
 #include "TestMain.h"
 #include "Unit1.h"
@@ -56,6 +57,7 @@ private Q_SLOTS:
     void cancelStopsEveryWorker();
     void escapeWhileRunningCancelsFirst();
     void theWhetstoneLabelAloneOffersIt();
+    void aWrongAnswerIsAnErrorBoxNamingTheProcessor();
 };
 
 void CoresDialogTest::runsEveryProcessorAndDrawsIt()
@@ -151,6 +153,44 @@ void CoresDialogTest::theWhetstoneLabelAloneOffersIt()
         // Nothing opens before the menu is used.
         QVERIFY(form->findChildren<CoresDialog *>().isEmpty());
     }
+}
+
+// A processor that computes one bit wrong (tests/fixtures/FlipMathsFixture.cpp, preloaded into
+// the workers through the environment they inherit): the chart says so and an error box names it.
+void CoresDialogTest::aWrongAnswerIsAnErrorBoxNamingTheProcessor()
+{
+#ifndef FLIP_MATHS
+    QSKIP("no library to preload in this build");
+#else
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    if (CPU_COUNT(&allowed) < 2 || !CPU_ISSET(1, &allowed))
+        QSKIP("needs processor 1 and one more to compare it with");
+    // The last exp of the first reading, on processor 1 only (a run makes 74,400).
+    qputenv("LD_PRELOAD", FLIP_MATHS);
+    qputenv("FLIP_EXP_CALL", "74399");
+    qputenv("FLIP_ON_CPU", "1");
+    CoresDialog dialog(nullptr, kWorker);
+    dialog.show();
+    MessageBoxCatcher catcher;
+    dialog.Start(3);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.Running(), kRunTimeoutMs);
+    for (const char *name : {"LD_PRELOAD", "FLIP_EXP_CALL", "FLIP_ON_CPU"})
+        qunsetenv(name);
+
+    QTRY_COMPARE(catcher.Count(), 1);
+    QCOMPARE(catcher.Icon(), QMessageBox::Critical);
+    QVERIFY2(catcher.Text().startsWith(QStringLiteral("Wrong answer from the Whetstone on "
+                                                      "processor 1: reading 1 alone computed ")),
+             qPrintable(catcher.Text()));
+    QVERIFY2(catcher.DetailedText().contains(QStringLiteral("Computed by cpugauge ")),
+             qPrintable(catcher.DetailedText()));
+    const QString description = dialog.findChild<CoresChart *>()->accessibleDescription();
+    QVERIFY2(description.contains(QStringLiteral("processor 1: wrong answer")),
+             qPrintable(description));
+    QVERIFY2(description.contains(QStringLiteral("processor 0: alone ")), qPrintable(description));
+#endif
 }
 
 CPUGAUGE_UI_TEST_MAIN(CoresDialogTest)

@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "HistoryDialog.h"
 #include "HistoryPlot.h"
+#include "MessageBoxCatcher.h"
 #include "ResultMenu.h"
 #include "TestMain.h"
 #include "Unit1.h"
@@ -37,6 +38,7 @@ private Q_SLOTS:
     void dialogClosesWithEscape();
     void clickSavesItsResult();
     void unreadableHistoryIsLeftAloneAndTheFigureShown();
+    void answerTheHistoryDisagreesWithIsAnErrorBox();
 
 private:
     std::filesystem::path HistoryFile() const
@@ -201,6 +203,40 @@ void HistoryTest::unreadableHistoryIsLeftAloneAndTheFigureShown()
     QCOMPARE(form->findChildren<QMessageBox *>().size(), 1);
     std::ifstream in(HistoryFile(), std::ios::binary);
     QCOMPARE(std::string(std::istreambuf_iterator<char>(in), {}), std::string("my own notes\n"));
+}
+
+// A Whetstone whose answer differs from the one kept for the same software on this processor: no
+// figure, an error box naming the processor and what disagreed, the run kept as wrong.
+void HistoryTest::answerTheHistoryDisagreesWithIsAnErrorBox()
+{
+    auto *button = form->findChild<QPushButton *>(QStringLiteral("Button3"));
+    auto *label = form->findChild<QLabel *>(QStringLiteral("Label3"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    StoredRun planted = HistoryStore(HistoryFile()).Runs().at(0);
+    QCOMPARE(QString::fromStdString(planted.answer), QStringLiteral("same"));
+    planted.digest.back() = planted.digest.back() == '0' ? '1' : '0';
+    std::filesystem::remove(HistoryFile());
+    HistoryStore(HistoryFile()).Save({planted});
+    label->setText(QStringLiteral("previous"));
+
+    MessageBoxCatcher catcher;
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(catcher.Count(), 1);
+    QCOMPARE(catcher.Icon(), QMessageBox::Critical);
+    QVERIFY2(
+        catcher.Text().startsWith(QStringLiteral("Wrong answer from the Whetstone on processor")),
+        qPrintable(catcher.Text()));
+    QVERIFY2(
+        catcher.Text().contains(QStringLiteral(", the earlier run of the same software on this "
+                                               "processor computed ") +
+                                QString::fromStdString(planted.digest)),
+        qPrintable(catcher.Text()));
+    QVERIFY2(catcher.DetailedText().startsWith(QStringLiteral("Computed by cpugauge ")),
+             qPrintable(catcher.DetailedText()));
+    QCOMPARE(label->text(), QStringLiteral("previous"));
+    const auto runs = HistoryStore(HistoryFile()).Runs();
+    QCOMPARE(runs.size(), std::size_t(2));
+    QCOMPARE(QString::fromStdString(runs[1].answer), QStringLiteral("wrong"));
 }
 
 CPUGAUGE_UI_TEST_MAIN(HistoryTest)

@@ -177,20 +177,120 @@ TEST(CoresResult, AThousandAndTwentyFourProcessors)
     EXPECT_EQ(result.reasons.back(), "processors 1022 and 1023 are two threads of one core");
 }
 
-TEST(CoreWorker, ASampleLineCarriesTheFigureAndTheConditions)
+// Each processor's answers: `alone` and `together` give each sample's digest.
+struct AnswersCase {
+    const char *name;
+    std::vector<std::vector<std::uint64_t>> alone, together;
+    std::vector<int> wrong; // the processors named
+    std::vector<std::string> details;
+};
+
+const AnswersCase kAnswersCases[] = {
+    {"AllAgree", {{7, 7}, {7, 7}, {7, 7}}, {{7, 7}, {7, 7}, {7, 7}}, {}, {}},
+    {"OneProcessorDiffers",
+     {{7, 7}, {9, 9}, {7, 7}},
+     {{7, 7}, {9, 9}, {7, 7}},
+     {1},
+     {"processor 1 computed 0000000000000009, the other 2 computed 0000000000000007"}},
+    {"TwoProcessorsOneEach",
+     {{7, 7}, {9, 9}},
+     {{7, 7}, {9, 9}},
+     {0, 1},
+     {"no majority: processor 0 computed 0000000000000007, processor 1 computed 0000000000000009",
+      "no majority: processor 0 computed 0000000000000007, processor 1 computed "
+      "0000000000000009"}},
+    {"OneReadingOfOneProcessor",
+     {{7, 7, 7}, {7, 7, 7}},
+     {{7, 7, 7}, {7, 8, 7}},
+     {1},
+     {"reading 2 together computed 0000000000000008, the other 5 computed 0000000000000007"}},
+    {"OneProcessorAlone", {{7}}, {{7}}, {}, {}},
+};
+
+void PrintTo(const AnswersCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class AnswersCases : public testing::TestWithParam<AnswersCase> {};
+INSTANTIATE_TEST_SUITE_P(Table, AnswersCases, testing::ValuesIn(kAnswersCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Every processor must agree with its own readings and with the others; one that does not is
+// named, has no figures and counts in no sum.
+TEST_P(AnswersCases, NamesTheProcessorThatDisagrees)
+{
+    const AnswersCase &c = GetParam();
+    CoresResult result;
+    result.repeat = static_cast<int>(c.alone.front().size());
+    result.software = "this build";
+    for (std::size_t cpu = 0; cpu < c.alone.size(); ++cpu) {
+        CoreRow one = row(static_cast<int>(cpu), 100, 100);
+        one.aloneAnswers = c.alone[cpu];
+        one.togetherAnswers = c.together[cpu];
+        result.rows.push_back(one);
+    }
+    result.Conclude();
+    std::vector<int> wrong;
+    std::vector<std::string> details;
+    double sum = 0;
+    for (const CoreRow &one : result.rows) {
+        ASSERT_TRUE(one.answer);
+        EXPECT_EQ(one.Measured(), !one.WrongAnswer());
+        if (one.WrongAnswer()) {
+            wrong.push_back(one.cpu);
+            details.push_back(one.answer->detail);
+        } else {
+            sum += 100;
+        }
+    }
+    EXPECT_EQ(wrong, c.wrong);
+    EXPECT_EQ(details, c.details);
+    EXPECT_EQ(result.WrongAnswer(), !c.wrong.empty());
+    EXPECT_DOUBLE_EQ(result.sumAlone, sum);
+    for (const int cpu : c.wrong)
+        EXPECT_NE(std::find(result.reasons.begin(), result.reasons.end(),
+                            "processor " + std::to_string(cpu) + " computed a wrong answer"),
+                  result.reasons.end());
+}
+
+TEST(CoresResult, AWrongAnswerAsAnErrorNamesEveryProcessorThatGaveOne)
+{
+    CoresResult result;
+    result.software = "this build";
+    for (int cpu = 0; cpu < 2; ++cpu) {
+        result.rows.push_back(row(cpu, 100, 100));
+        result.rows.back().aloneAnswers = result.rows.back().togetherAnswers = {7u + cpu};
+    }
+    result.Conclude();
+    const Exception error = WrongAnswerError(result);
+    EXPECT_EQ(error.Message(), "Wrong answer from the Whetstone on processors 0 and 1: no "
+                               "majority: processor 0 computed 0000000000000007, processor 1 "
+                               "computed 0000000000000008");
+    EXPECT_EQ(error.Details(), "Processor 0: " + result.rows[0].answer->detail + ". Processor 1: " +
+                                   result.rows[1].answer->detail + ". Computed by this build.");
+}
+
+TEST(CoreWorker, ASampleLineCarriesTheFigureTheAnswerAndTheConditions)
 {
     CoreWorker::Sample sample;
     sample.kwips = 6181322.0625;
+    sample.answer = 0xfedcba9876543210ULL;
     sample.conditions.elapsedMs = 12.5;
     sample.conditions.cpuBefore = 3;
     sample.conditions.runQueueWaitPercent = 41;
     const auto parsed = CoreWorker::ParseSample(CoreWorker::SampleLine(sample));
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->kwips, sample.kwips);
+    EXPECT_EQ(parsed->answer, sample.answer);
     EXPECT_EQ(parsed->conditions.cpuBefore, 3);
     EXPECT_EQ(parsed->conditions.runQueueWaitPercent, 41);
-    for (const char *bad : {"", "sample", "sample x elapsed_ms=1", "sample -5 elapsed_ms=1",
-                            "sample 5 elapsed_ms=x", "error went away", "ready"})
+    for (const char *bad :
+         {"", "sample", "sample x 0000000000000001 elapsed_ms=1",
+          "sample -5 0000000000000001 elapsed_ms=1", "sample 5 0000000000000001 elapsed_ms=x",
+          "sample 5 elapsed_ms=1", "sample 5 000000000000001 elapsed_ms=1",
+          "sample 5 00000000000000012 elapsed_ms=1", "sample 5 000000000000000g elapsed_ms=1",
+          "error went away", "ready"})
         EXPECT_FALSE(CoreWorker::ParseSample(bad)) << bad;
 }
 

@@ -87,6 +87,28 @@ TEST(PrometheusText, LeavesOutWhatWasNotMeasured)
     EXPECT_EQ(PrometheusTextOf({}), "");
 }
 
+// The Whetstone's answer has a gauge of its own; a wrong one leaves its figure out.
+TEST(PrometheusText, AWrongAnswerIsAGaugeAndNoFigure)
+{
+    const char *const kHelp =
+        "# HELP cpugauge_answer_wrong 1 when the Whetstone computed a wrong answer: its samples "
+        "disagreed, or it disagreed with earlier runs of the same software; its figure is left "
+        "out. Else 0.\n"
+        "# TYPE cpugauge_answer_wrong gauge\n";
+    for (const bool wrong : {false, true}) {
+        MeasurementResult whetstone = result(Measurement::Whetstone, 2.5e6, "", 10);
+        whetstone.answer =
+            cpugauge::AnswerOfSamples({1, wrong ? 2u : 1u, 1}, "build", cpugauge::SampleNames(3));
+        const std::string text = PrometheusTextOf({whetstone});
+        EXPECT_NE(text.find(std::string(kHelp) +
+                            "cpugauge_answer_wrong{measurement=\"whetstone\"} " +
+                            (wrong ? "1" : "0") + "\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("cpugauge_whetstone_kwips") == std::string::npos, wrong) << text;
+    }
+}
+
 TEST(PrometheusText, EscapesTheProcessorTypeLabel)
 {
     const std::string text = PrometheusTextOf({result(Measurement::Cpu, 6, "P \"6\"\\\n", 1)});

@@ -151,6 +151,27 @@ INSTANTIATE_TEST_SUITE_P(
             with(kQuiet, MadeRun(20, {3e6}, {"it had the processor for only 51 %"})),
             Verdict::NotComparable,
             "not comparable: the latest run is doubtful: it had the processor for only 51 %"},
+        // A wrong answer is no figure: never compared, and no earlier run to compare with.
+        CompareCase{"wrong_latest",
+                    with(kQuiet,
+                         [] {
+                             auto run = MadeRun(20, kLatestSamples);
+                             run.answer = "wrong";
+                             return run;
+                         }()),
+                    Verdict::NotComparable,
+                    "not comparable: the latest run computed a wrong answer"},
+        CompareCase{"wrong_earlier",
+                    with(
+                        [] {
+                            auto runs = kQuiet;
+                            for (int i = 0; i < 6; ++i)
+                                runs[static_cast<std::size_t>(i)].answer = "wrong";
+                            return runs;
+                        }(),
+                        MadeRun(20, kLatestSamples)),
+                    Verdict::NotComparable,
+                    "not comparable: fewer than 5 clean earlier runs on this machine (4)"},
         CompareCase{"kernel_changed",
                     with(kQuiet, MadeRun(20, kLatestSamples, {}, "whetstone", "6.1.0-18-amd64")),
                     Verdict::NotComparable,

@@ -26,6 +26,9 @@ TEST(HistoryStoreTest, KeepsEveryFieldOfARunOldestFirst)
     StoredRun later = MadeRun(200, {6.5e6, 6.25e6, 7.125e6}, {"it had the processor for 51 %"});
     later.fingerprint.microcode = "0x1";
     later.conditionsJson = R"({"own_cpu_percent":51})";
+    later.answer = "wrong";
+    later.digest = "0123456789abcdef";
+    later.software = "cpugauge 1.0.0.0 build 1; glibc 2.36; fma";
     store.Save({later});
     store.Save({MadeRun(100, {5600}, {}, "speed"), MadeRun(100, {6}, {}, "cpu")});
 
@@ -43,6 +46,8 @@ TEST(HistoryStoreTest, KeepsEveryFieldOfARunOldestFirst)
     EXPECT_EQ(back.doubts, later.doubts);
     EXPECT_EQ(back.version, later.version);
     EXPECT_EQ(back.fingerprint, later.fingerprint);
+    EXPECT_EQ(std::vector({back.answer, back.digest, back.software}),
+              std::vector({later.answer, later.digest, later.software}));
     EXPECT_TRUE(back.Doubtful());
     EXPECT_FALSE(runs[0].Doubtful());
 
@@ -96,11 +101,15 @@ PRAGMA user_version = 1;)");
     EXPECT_EQ(runs[0].measurement, "speed");
     EXPECT_EQ(runs[0].value, 5600);
     EXPECT_EQ(runs[0].fingerprint.cpuVendor, "AuthenticAMD");
+    EXPECT_EQ(runs[0].answer, "");
     SqliteDatabase db(file, SqliteDatabase::Mode::ReadOnly, 1000);
-    EXPECT_EQ(db.IntegerOf("PRAGMA user_version"), 2);
+    EXPECT_EQ(db.IntegerOf("PRAGMA user_version"), 3);
     EXPECT_EQ(db.IntegerOf("SELECT count(*) FROM sqlite_schema WHERE name = "
                            "'runs_by_measurement'"),
               1);
+    EXPECT_EQ(db.IntegerOf("SELECT count(*) FROM pragma_table_info('runs') WHERE name IN "
+                           "('answer', 'digest', 'software')"),
+              3);
 }
 
 // What was saved is in the file itself, not only in its -wal beside it: a copy of the file alone
