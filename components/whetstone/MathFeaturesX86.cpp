@@ -3,8 +3,9 @@
 #include <cstdint>
 
 // glibc tells what it found usable when it started, which is what it picks its code by: no CPUID
-// of our own, which a hypervisor may trap at the cost of a tenth of a millisecond.
-#if __has_include(<sys/platform/x86.h>)
+// of our own, which a hypervisor may trap at the cost of a tenth of a millisecond. Its header
+// declares C's _Bool, which only GCC takes in C++.
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
 #include <sys/platform/x86.h>
 #define CPUGAUGE_C_LIBRARY_FEATURES 1
 #else
