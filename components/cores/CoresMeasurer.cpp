@@ -46,10 +46,11 @@ bool becameReady(WorkerProcess &worker, CoreRow &row, const std::atomic<bool> *c
     return row.failure.empty();
 }
 
-// One sample into samples, answers and whereRun, or the failure into row.
+// One sample into samples, answers and whereRun, or the failure into row. ownBeside: this
+// program's other workers running beside it, which another busy processor's work is expected from.
 void takeSample(WorkerProcess &worker, CoreRow &row, std::vector<double> &samples,
                 std::vector<std::uint64_t> &answers, std::vector<Conditions> &whereRun,
-                const std::atomic<bool> *cancel)
+                int ownBeside, const std::atomic<bool> *cancel)
 {
     const auto line = answer(worker, row, cancel);
     if (!line)
@@ -62,6 +63,7 @@ void takeSample(WorkerProcess &worker, CoreRow &row, std::vector<double> &sample
     samples.push_back(sample->kwips);
     answers.push_back(sample->answer);
     whereRun.push_back(sample->conditions);
+    whereRun.back().ownRunnableBeside = ownBeside;
 }
 
 // The hypervisor's share of the measured processors' time, where the run was long enough for the
@@ -125,7 +127,8 @@ CoresResult CoresMeasurer::Run(int repeat, const Progress &progress,
             if (becameReady(*worker, row, cancel))
                 for (int i = 0; i < repeat && row.failure.empty(); ++i) {
                     worker->Send(CoreWorker::kGo);
-                    takeSample(*worker, row, row.aloneSamples, row.aloneAnswers, whereRun, cancel);
+                    takeSample(*worker, row, row.aloneSamples, row.aloneAnswers, whereRun, 0,
+                               cancel);
                     step();
                 }
             worker->Finish(kFinishGrace);
@@ -162,7 +165,7 @@ CoresResult CoresMeasurer::Run(int repeat, const Progress &progress,
             CoreRow &row = *workers[w].first;
             if (row.failure.empty())
                 takeSample(*workers[w].second, row, row.togetherSamples, row.togetherAnswers,
-                           whereRun[w], cancel);
+                           whereRun[w], static_cast<int>(workers.size()) - 1, cancel);
         }
         step();
     }
