@@ -46,8 +46,8 @@ bool becameReady(WorkerProcess &worker, CoreRow &row, const std::atomic<bool> *c
     return row.failure.empty();
 }
 
-// One sample into samples, answers and whereRun, or the failure into row. ownBeside: this
-// program's other workers running beside it, which another busy processor's work is expected from.
+// One sample into samples, answers and whereRun, or the failure into row. ownBeside: how many of
+// this program's tasks may run through the sample beside it, which are not another program.
 void takeSample(WorkerProcess &worker, CoreRow &row, std::vector<double> &samples,
                 std::vector<std::uint64_t> &answers, std::vector<Conditions> &whereRun,
                 int ownBeside, const std::atomic<bool> *cancel)
@@ -157,6 +157,9 @@ CoresResult CoresMeasurer::Run(int repeat, const Progress &progress,
     for (auto &[row, worker] : workers)
         becameReady(*worker, *row, cancel);
     std::vector<std::vector<Conditions>> whereRun(workers.size());
+    // The other workers, and this program handing out the go and reading their answers: seen
+    // runnable at both ends of a quiet sample (2 of 10 here without it).
+    const int ownTogether = static_cast<int>(workers.size());
     for (int i = 0; i < repeat; ++i) {
         for (auto &[row, worker] : workers)
             if (row->failure.empty())
@@ -165,7 +168,7 @@ CoresResult CoresMeasurer::Run(int repeat, const Progress &progress,
             CoreRow &row = *workers[w].first;
             if (row.failure.empty())
                 takeSample(*workers[w].second, row, row.togetherSamples, row.togetherAnswers,
-                           whereRun[w], static_cast<int>(workers.size()) - 1, cancel);
+                           whereRun[w], ownTogether, cancel);
         }
         step();
     }
