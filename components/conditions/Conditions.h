@@ -65,8 +65,10 @@ struct Conditions {
 
     // The reasons the result is doubtful, each short enough for one line: only what is known to
     // move the figure (losing its own processor, steal, throttling, a busy sibling thread, a
-    // falling clock), never other programs on other processors; none on a quiet machine, and none
-    // for a run shorter than the kernel's accounting can judge.
+    // falling clock) and, for a figure measured alone, another program running through it on
+    // another processor (a shared host core or clock); never the program's own tasks, never for
+    // the speed index; none on a quiet machine, and none for a run shorter than the kernel's
+    // accounting can judge.
     std::vector<std::string> Doubts() const;
     // The same, as what each is about, so that a description need not say it twice.
     std::vector<Doubt> DoubtKinds() const;

@@ -60,8 +60,9 @@ MeasurementResult Measurer::Run(Measurement measurement, const FormatSettings &s
 
     result.elapsedMs = after.wallMs - before.wallMs;
     Conditions whole = probe_.Between(before, after);
-    // Another busy processor slows the Whetstone (floating point sharing the host's core or
-    // clock), never the speed index's chain of dependent integer steps.
+    // Another program busy on another processor was seen to slow the Whetstone (a host core or
+    // clock shared with it), not the speed index's chain of dependent integer steps: only the
+    // Whetstone is judged by it.
     if (measurement == Measurement::Whetstone)
         whole.ownRunnableBeside = 0;
     if (!whereRun.empty() && whereRun.size() == result.samples.size()) {
