@@ -116,9 +116,12 @@ Conditions Conditions::Between(const ConditionsSnapshot &before, const Condition
     if (before.stat && after.stat) {
         const ProcStat &first = *before.stat;
         const ProcStat &last = *after.stat;
-        if (first.procsRunning && last.procsRunning)
+        if (first.procsRunning && last.procsRunning) {
             conditions.otherRunnable =
                 std::max(0, std::max(*first.procsRunning, *last.procsRunning) - 1);
+            conditions.otherRunnableThroughout =
+                std::max(0, std::min(*first.procsRunning, *last.procsRunning) - 1);
+        }
 
         // A run of a tick or two reads another processor as 0, 50 or 100 % busy: no share at all
         // is better than that.
@@ -167,9 +170,13 @@ Conditions Conditions::Combined(const std::vector<Conditions> &runs)
     combined.siblingBusyPercent = weighed(&Conditions::siblingBusyPercent);
     for (const Conditions &run : runs) {
         combined.elapsedMs += run.elapsedMs;
-        if (run.otherRunnable)
-            combined.otherRunnable =
-                std::max(combined.otherRunnable.value_or(0), *run.otherRunnable);
+        const auto most = [&](std::optional<int> Conditions::*member) {
+            if (run.*member)
+                combined.*member = std::max((combined.*member).value_or(0), *(run.*member));
+        };
+        most(&Conditions::otherRunnable);
+        most(&Conditions::otherRunnableThroughout);
+        most(&Conditions::ownRunnableBeside);
         if (run.clockFallPercent)
             combined.clockFallPercent =
                 std::max(combined.clockFallPercent.value_or(0), *run.clockFallPercent);
@@ -189,6 +196,13 @@ std::optional<double> Conditions::OwnShare() const
     return std::nullopt;
 }
 
+int Conditions::OtherPrograms() const
+{
+    if (!otherRunnableThroughout || !ownRunnableBeside)
+        return 0;
+    return std::max(0, *otherRunnableThroughout - *ownRunnableBeside);
+}
+
 std::vector<Doubt> Conditions::DoubtKinds() const
 {
     std::vector<Doubt> kinds;
@@ -204,6 +218,8 @@ std::vector<Doubt> Conditions::DoubtKinds() const
         kinds.push_back(Doubt::ClockFall);
     if (throttleEvents && *throttleEvents > 0)
         kinds.push_back(Doubt::Throttle);
+    if (OtherPrograms() > 0)
+        kinds.push_back(Doubt::OtherProgram);
     return kinds;
 }
 
@@ -231,6 +247,12 @@ std::vector<std::string> Conditions::Doubts() const
         case Doubt::Throttle:
             doubts.push_back("the processor was slowed down for heat " +
                              std::to_string(*throttleEvents) + " times");
+            break;
+        case Doubt::OtherProgram:
+            doubts.push_back(OtherPrograms() == 1
+                                 ? "another program was running on another processor"
+                                 : std::to_string(OtherPrograms()) +
+                                       " other programs were running beside it");
             break;
         }
     }

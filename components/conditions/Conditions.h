@@ -27,7 +27,7 @@ struct ConditionsSnapshot {
 };
 
 // What can make a figure doubtful.
-enum class Doubt { OwnShare, Steal, Sibling, ClockFall, Throttle };
+enum class Doubt { OwnShare, Steal, Sibling, ClockFall, Throttle, OtherProgram };
 
 // The conditions a measurement ran under. Whatever the system did not tell stays empty: nothing
 // is guessed.
@@ -39,6 +39,12 @@ struct Conditions {
     std::optional<bool> boost;
     std::optional<HypervisorInfo> hypervisor;
     std::optional<int> otherRunnable; // the most other runnable tasks seen, before or after
+    // The fewest other runnable tasks seen, before and after: those that ran through the run.
+    std::optional<int> otherRunnableThroughout;
+    // Of those, how many are the measurement's own (the other workers of cores together), where
+    // another program on another processor moves its figure; empty where it does not (the speed
+    // index), so that other programs are not judged there.
+    std::optional<int> ownRunnableBeside;
     // Processor time used by other programs on the processors the measurement did not run on,
     // against those processors' time; all processors when it moved or the system would not say.
     // Shares from the kernel's clock ticks are given only for runs long enough to count them.
@@ -59,11 +65,15 @@ struct Conditions {
 
     // The reasons the result is doubtful, each short enough for one line: only what is known to
     // move the figure (losing its own processor, steal, throttling, a busy sibling thread, a
-    // falling clock), never other programs on other processors; none on a quiet machine, and none
-    // for a run shorter than the kernel's accounting can judge.
+    // falling clock) and, for a figure measured alone, another program running through it on
+    // another processor (a shared host core or clock); never the program's own tasks, never for
+    // the speed index; none on a quiet machine, and none for a run shorter than the kernel's
+    // accounting can judge.
     std::vector<std::string> Doubts() const;
     // The same, as what each is about, so that a description need not say it twice.
     std::vector<Doubt> DoubtKinds() const;
+    // Other programs' tasks that ran through the run beside it, where they are judged.
+    int OtherPrograms() const;
     // Its share of the processor: its own time, or else what its thread did not wait.
     std::optional<double> OwnShare() const;
 

@@ -30,6 +30,8 @@ nlohmann::ordered_json JsonOf(const Conditions &conditions)
         putIfKnown(json, "hypervisor_vendor", hypervisor->vendor);
     }
     putIfKnown(json, "other_runnable", conditions.otherRunnable);
+    putIfKnown(json, "other_runnable_throughout", conditions.otherRunnableThroughout);
+    putIfKnown(json, "own_runnable_beside", conditions.ownRunnableBeside);
     putIfKnown(json, "other_cpu_percent", conditions.otherCpuPercent);
     putIfKnown(json, "steal_percent", conditions.stealPercent);
     putIfKnown(json, "own_cpu_percent", conditions.ownCpuPercent);

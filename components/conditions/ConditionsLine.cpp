@@ -14,6 +14,8 @@ template <class C, class Visitor> void visitFields(C &c, Visitor &&visit)
     visit("cpu_before", c.cpuBefore);
     visit("cpu_after", c.cpuAfter);
     visit("other_runnable", c.otherRunnable);
+    visit("other_runnable_throughout", c.otherRunnableThroughout);
+    visit("own_runnable_beside", c.ownRunnableBeside);
     visit("other_cpu_percent", c.otherCpuPercent);
     visit("steal_percent", c.stealPercent);
     visit("own_cpu_percent", c.ownCpuPercent);

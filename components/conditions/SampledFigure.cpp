@@ -26,6 +26,8 @@ Conditions within(Conditions whole, const Conditions &made)
     take(&Conditions::boost);
     take(&Conditions::hypervisor);
     take(&Conditions::otherRunnable);
+    take(&Conditions::otherRunnableThroughout);
+    take(&Conditions::ownRunnableBeside);
     take(&Conditions::otherCpuPercent);
     take(&Conditions::stealPercent);
     take(&Conditions::pressurePercent);

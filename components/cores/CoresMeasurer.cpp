@@ -46,10 +46,11 @@ bool becameReady(WorkerProcess &worker, CoreRow &row, const std::atomic<bool> *c
     return row.failure.empty();
 }
 
-// One sample into samples, answers and whereRun, or the failure into row.
+// One sample into samples, answers and whereRun, or the failure into row. ownBeside: how many of
+// this program's tasks may run through the sample beside it, which are not another program.
 void takeSample(WorkerProcess &worker, CoreRow &row, std::vector<double> &samples,
                 std::vector<std::uint64_t> &answers, std::vector<Conditions> &whereRun,
-                const std::atomic<bool> *cancel)
+                int ownBeside, const std::atomic<bool> *cancel)
 {
     const auto line = answer(worker, row, cancel);
     if (!line)
@@ -62,6 +63,7 @@ void takeSample(WorkerProcess &worker, CoreRow &row, std::vector<double> &sample
     samples.push_back(sample->kwips);
     answers.push_back(sample->answer);
     whereRun.push_back(sample->conditions);
+    whereRun.back().ownRunnableBeside = ownBeside;
 }
 
 // The hypervisor's share of the measured processors' time, where the run was long enough for the
@@ -125,7 +127,8 @@ CoresResult CoresMeasurer::Run(int repeat, const Progress &progress,
             if (becameReady(*worker, row, cancel))
                 for (int i = 0; i < repeat && row.failure.empty(); ++i) {
                     worker->Send(CoreWorker::kGo);
-                    takeSample(*worker, row, row.aloneSamples, row.aloneAnswers, whereRun, cancel);
+                    takeSample(*worker, row, row.aloneSamples, row.aloneAnswers, whereRun, 0,
+                               cancel);
                     step();
                 }
             worker->Finish(kFinishGrace);
@@ -154,6 +157,9 @@ CoresResult CoresMeasurer::Run(int repeat, const Progress &progress,
     for (auto &[row, worker] : workers)
         becameReady(*worker, *row, cancel);
     std::vector<std::vector<Conditions>> whereRun(workers.size());
+    // The other workers, and this program handing out the go and reading their answers: seen
+    // runnable at both ends of a quiet sample (2 of 10 here without it).
+    const int ownTogether = static_cast<int>(workers.size());
     for (int i = 0; i < repeat; ++i) {
         for (auto &[row, worker] : workers)
             if (row->failure.empty())
@@ -162,7 +168,7 @@ CoresResult CoresMeasurer::Run(int repeat, const Progress &progress,
             CoreRow &row = *workers[w].first;
             if (row.failure.empty())
                 takeSample(*workers[w].second, row, row.togetherSamples, row.togetherAnswers,
-                           whereRun[w], cancel);
+                           whereRun[w], ownTogether, cancel);
         }
         step();
     }

@@ -37,6 +37,7 @@ double Measurer::sample(Measurement measurement, std::vector<Conditions> &whereR
     const ConditionsSnapshot before = probe_.Before();
     const double kwips = whetstone_.Whetstones();
     whereRun.push_back(probe_.Between(before, probe_.After()));
+    whereRun.back().ownRunnableBeside = 0;
     answers.push_back(AnswerDigest());
     return kwips;
 }
@@ -59,6 +60,11 @@ MeasurementResult Measurer::Run(Measurement measurement, const FormatSettings &s
 
     result.elapsedMs = after.wallMs - before.wallMs;
     Conditions whole = probe_.Between(before, after);
+    // Another program busy on another processor was seen to slow the Whetstone (a host core or
+    // clock shared with it), not the speed index's chain of dependent integer steps: only the
+    // Whetstone is judged by it.
+    if (measurement == Measurement::Whetstone)
+        whole.ownRunnableBeside = 0;
     if (!whereRun.empty() && whereRun.size() == result.samples.size()) {
         // The host's readings: here, its work on another processor would be another program's.
         if (measurement == Measurement::Speed) {

@@ -358,6 +358,53 @@ TEST_P(BetweenCases, CompetitionAndDoubts)
     EXPECT_EQ(conditions.Doubts(), c.doubts);
 }
 
+// A 12 ms run that kept its processor, with procs_running read before and after it.
+struct OtherProgramCase {
+    const char *name;
+    int runningBefore, runningAfter;
+    std::optional<int> ownBeside; // empty: a figure other processors' work does not move
+    std::vector<std::string> doubts;
+};
+
+const OtherProgramCase kOtherProgramCases[] = {
+    {"Quiet", 1, 1, 0, {}},
+    {"AloneBesideAnotherProgram", 2, 2, 0, {"another program was running on another processor"}},
+    {"AloneBesideTwoOtherPrograms", 3, 3, 0, {"2 other programs were running beside it"}},
+    // Seen at one end only: it came or went, and did not run through the run.
+    {"AnotherProgramSeenBeforeOnly", 2, 1, 0, {}},
+    {"AnotherProgramSeenAfterOnly", 1, 2, 0, {}},
+    {"TogetherBesideItsOwnWorker", 2, 2, 1, {}},
+    {"TogetherBesideItsOwnWorkerAndAnotherProgram",
+     3,
+     3,
+     1,
+     {"another program was running on another processor"}},
+    {"SpeedIndexBesideAnotherProgram", 2, 2, std::nullopt, {}},
+};
+
+class OtherProgramCases : public testing::TestWithParam<OtherProgramCase> {};
+INSTANTIATE_TEST_SUITE_P(Table, OtherProgramCases, testing::ValuesIn(kOtherProgramCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_P(OtherProgramCases, JudgedWhereTheFigureWasMeasuredAlone)
+{
+    const auto &c = GetParam();
+    const auto stat = [](int running) {
+        return "cpu 100 0 0 100 0 0 0 0\ncpu0 50 0 0 50 0 0 0 0\ncpu1 50 0 0 50 0 0 0 0\n"
+               "procs_running " +
+               std::to_string(running) + "\n";
+    };
+    Conditions conditions =
+        Conditions::Between(Snapshot(1000, 500, stat(c.runningBefore).c_str()),
+                            Snapshot(1012, 512, stat(c.runningAfter).c_str()), 100.0);
+    conditions.ownRunnableBeside = c.ownBeside;
+    EXPECT_EQ(conditions.Doubts(), c.doubts);
+    // What the figure is made of carries the judgement across the worker's pipe.
+    const auto back = ConditionsFromLine(ConditionsToLine(conditions));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Doubts(), c.doubts);
+}
+
 TEST(Conditions, MovedMeasurementIsJudgedOnTheWholeMachine)
 {
     // 200 busy ticks of 400 in all; 100 of them the measurement's own (1 s at 100 ticks/s).
@@ -431,6 +478,8 @@ TEST(Conditions, ASeriesIsWeighedByTheLengthOfEachRun)
     longRun.cpuBefore = longRun.cpuAfter = 0;
     longRun.throttleEvents = 2;
     longRun.otherRunnable = 3;
+    shortRun.otherRunnableThroughout = 1;
+    shortRun.ownRunnableBeside = longRun.ownRunnableBeside = 0;
     const Conditions series = Conditions::Combined({shortRun, longRun});
     EXPECT_EQ(series.elapsedMs, 400);
     EXPECT_NEAR(*series.ownCpuPercent, 85, 0.01);
@@ -439,6 +488,8 @@ TEST(Conditions, ASeriesIsWeighedByTheLengthOfEachRun)
     EXPECT_EQ(series.cpuAfter, 0);
     EXPECT_EQ(series.throttleEvents, 3u);
     EXPECT_EQ(series.otherRunnable, 3);
+    EXPECT_EQ(series.otherRunnableThroughout, 1);
+    EXPECT_EQ(series.ownRunnableBeside, 0);
     EXPECT_FALSE(series.stealPercent);
     EXPECT_EQ(Conditions::Combined({}).elapsedMs, 0);
 }
