@@ -33,7 +33,7 @@ for file in ./usr/bin/cpugauge ./usr/bin/cpugauge-cli ./usr/lib/cpugauge/CPU.dll
 done
 echo "ok: contents"
 
-# Debian's own checks: no error; the warnings left are explained in the README.
+# Debian's own checks: no error; the warnings left are explained in docs/install.md.
 lintian --allow-root --fail-on error "$deb" \
     >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; exit 1; }
 cat "$work/lintian.log"
