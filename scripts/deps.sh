@@ -20,6 +20,8 @@ packages=(
     libsqlite3-dev
     # the window in a Wayland session
     qt6-wayland
+    # the compiler cache a rebuild takes its objects from
+    ccache
 )
 # What building the tests needs besides: the headers of the cursor reader, and the folders
 # configure asks systemd and bash-completion for.

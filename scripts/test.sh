@@ -19,16 +19,38 @@ installed() {
     cat "$2"
     return "$status"
 }
-# The times so far, however it ends.
+# The compiler cache's counters: "HITS CALLS", the calls counted being those it could cache.
+ccache_counts() {
+    ccache --print-stats 2>/dev/null | awk -F'\t' '
+        $1 == "direct_cache_hit" || $1 == "preprocessed_cache_hit" { hits += $2 }
+        $1 == "cache_miss" { misses += $2 }
+        END { print hits + 0, hits + misses }'
+}
+# The times so far, however it ends, and what the compiler cache gave this run.
 report() {
     echo "Time of each step:"
     printf '  %s\n' "${steps[@]}"
     echo "  $(printf '%-52s %5d s' "in all" "$SECONDS")"
+    if [[ -n ${cache_before:-} ]]; then
+        local hits calls before_hits before_calls
+        read -r hits calls < <(ccache_counts)
+        read -r before_hits before_calls <<<"$cache_before"
+        hits=$((hits - before_hits)) calls=$((calls - before_calls))
+        echo "  compiler cache: $hits hits of $calls ($( ((calls)) &&
+            echo "$((100 * hits / calls)) %" || echo "nothing compiled"))"
+    fi
 }
+# The compiler cache (ccache, in ~/.cache/ccache unless CCACHE_DIR says otherwise) is keyed on the
+# paths below the tree and not on the build folder, so that a clone elsewhere, or a build tree
+# made again, takes the objects an earlier build compiled from the same sources and options; their
+# line tables then name the folder that first compiled them.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+[[ -v CCACHE_HASHDIR ]] || export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 deps_log=$(mktemp)
 trap 'report; rm -f "$deps_log"' EXIT
 status=0
 timed "install what the build needs (deps.sh test-build)" scripts/deps.sh test-build
+command -v ccache >/dev/null && cache_before=$(ccache_counts)
 scripts/deps.sh test >"$deps_log" 2>&1 &
 deps=$!
 timed "native build (scripts/build.sh)" scripts/build.sh || status=1
