@@ -42,6 +42,8 @@ if [[ ${1:-} == test ]]; then
         fonts-dejavu-core fonts-liberation2 fonts-noto-core
         # the manual page's check
         groff-base
+        # the layout check of the sources
+        clang-format
         # desktop integration and the Debian package
         desktop-file-utils appstream dpkg-dev file lintian
         # the fleet: node_exporter, the Prometheus server with promtool (systemd-analyze comes

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# shellcheck disable=SC2317 # installed and report are called through timed and the exit trap
+# shellcheck disable=SC2317 # the functions are called through timed and the exit trap
 # Installs what is missing, builds, and runs every test; ends with the time each step took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,6 +25,10 @@ ccache_counts() {
         $1 == "direct_cache_hit" || $1 == "preprocessed_cache_hit" { hits += $2 }
         $1 == "cache_miss" { misses += $2 }
         END { print hits + 0, hits + misses }'
+}
+# Every tracked source laid out as .clang-format says.
+check_layout() {
+    git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 }
 # The times so far, however it ends, and what the compiler cache gave this run.
 report() {
@@ -55,6 +59,7 @@ scripts/deps.sh test >"$deps_log" 2>&1 &
 deps=$!
 timed "native build (scripts/build.sh)" scripts/build.sh || status=1
 timed "... waiting for the tests' packages (deps.sh test)" installed "$deps" "$deps_log"
+timed "layout of the sources (clang-format)" check_layout || status=1
 # A failed build ends the run here, once the packages are in.
 ((status == 0)) || exit "$status"
 # The 32-bit, sanitizer, memory-check, emulation and Windows jobs; then the native tests, on a
