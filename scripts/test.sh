@@ -47,9 +47,12 @@ report() {
 # The compiler cache (ccache, in ~/.cache/ccache unless CCACHE_DIR says otherwise) is keyed on the
 # paths below the tree and not on the build folder, so that a clone elsewhere, or a build tree
 # made again, takes the objects an earlier build compiled from the same sources and options; their
-# line tables then name the folder that first compiled them.
+# line tables then name the folder that first compiled them. Without the sloppiness ccache leaves
+# every compile that uses a precompiled header to the compiler; no source reads __DATE__ or
+# __TIME__.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 [[ -v CCACHE_HASHDIR ]] || export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
 deps_log=$(mktemp)
 trap 'report; rm -f "$deps_log"' EXIT
 status=0
