@@ -21,7 +21,7 @@ installed() {
 }
 # The compiler cache's counters: "HITS CALLS", the calls counted being those it could cache.
 ccache_counts() {
-    ccache --print-stats 2>/dev/null | awk -F'\t' '
+    { ccache --print-stats 2>/dev/null || true; } | awk -F'\t' '
         $1 == "direct_cache_hit" || $1 == "preprocessed_cache_hit" { hits += $2 }
         $1 == "cache_miss" { misses += $2 }
         END { print hits + 0, hits + misses }'
