@@ -19,10 +19,13 @@ mkdir -p "$logs"
 # GoogleTest from the sources Debian ships, built for another target: build_gtest DIR TOOLCHAIN.
 # The presets find it in DIR/install. Line tables only, as the presets build, and without
 # optimisation, as the tests' own code.
+# Through ccache as the presets, unless the environment names a compiler launcher.
 build_gtest() {
-    local dir=$1 toolchain=$2
+    local dir=$1 toolchain=$2 launcher=()
+    [[ ! -v CMAKE_CXX_COMPILER_LAUNCHER ]] && command -v ccache >/dev/null &&
+        launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     cmake -S /usr/src/googletest -B "$dir/build" -G Ninja -DBUILD_GMOCK=OFF \
-        -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" "${launcher[@]}" \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -g1 -DNDEBUG" \
         -DCMAKE_INSTALL_PREFIX="$dir/install" &&
         cmake --build "$dir/build" &&

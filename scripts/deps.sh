@@ -20,6 +20,8 @@ packages=(
     libsqlite3-dev
     # the window in a Wayland session
     qt6-wayland
+    # the compiler cache a rebuild takes its objects from
+    ccache
 )
 # What building the tests needs besides: the headers of the cursor reader, and the folders
 # configure asks systemd and bash-completion for.
@@ -40,6 +42,8 @@ if [[ ${1:-} == test ]]; then
         fonts-dejavu-core fonts-liberation2 fonts-noto-core
         # the manual page's check
         groff-base
+        # the layout check of the sources
+        clang-format
         # desktop integration and the Debian package
         desktop-file-utils appstream dpkg-dev file lintian
         # the fleet: node_exporter, the Prometheus server with promtool (systemd-analyze comes
