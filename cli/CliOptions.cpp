@@ -12,10 +12,10 @@ namespace cpugauge {
 
 namespace {
 
-std::string parseFile(const std::string &text)
+std::string parseFile(std::string_view option, const std::string &text)
 {
     if (text.empty())
-        throw std::invalid_argument("--prometheus needs a file name");
+        throw std::invalid_argument(std::string(option) + " needs a file name");
     return text;
 }
 
@@ -60,12 +60,14 @@ CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
     bool endOfOptions = false; // after "--" every argument is a name
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string &argument = arguments[i];
-        const auto is = [&](const char *option) { return !endOfOptions && argument == option; };
-        // What follows an option that takes a value.
-        const auto value = [&]() -> const std::string & {
-            if (++i == arguments.size())
-                throw std::invalid_argument(argument + " needs a value");
-            return arguments[i];
+        // Whether this is option, which takes no value.
+        const auto is = [&](std::string_view option) {
+            if (endOfOptions)
+                return false;
+            if (argument.starts_with(option) && argument.size() > option.size() &&
+                argument[option.size()] == '=')
+                throw std::invalid_argument(std::string(option) + " takes no value");
+            return argument == option;
         };
         // The value of option, given as "OPTION VALUE" or "OPTION=VALUE", if this is option.
         const auto valueOf = [&](std::string_view option,
@@ -101,16 +103,17 @@ CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
             options.cores = true;
             continue;
         } else if (const auto file = valueOf("--prometheus", "--prometheus needs a file name")) {
-            options.prometheus = parseFile(*file);
+            options.prometheus = parseFile("--prometheus", *file);
             continue;
         } else if (is("--no-save")) {
             options.save = false;
             continue;
-        } else if (is("--plot")) {
-            options.plotFile = value();
+        } else if (const auto file = valueOf("--plot", "--plot needs a file name")) {
+            options.plotFile = parseFile("--plot", *file);
             continue;
-        } else if (is("--fail-if-slower")) {
-            options.failIfSlower = parsePercent(value());
+        } else if (const auto text =
+                       valueOf("--fail-if-slower", "--fail-if-slower needs a number")) {
+            options.failIfSlower = parsePercent(*text);
             continue;
         } else if (options.command == Command::Measure && options.measurements.empty() &&
                    (argument == "history" || argument == "compare")) {

@@ -92,7 +92,9 @@ TEST(CliParse, RejectsWhatItDoesNotKnow)
                                                {"--", "--"},
                                                {"--prometheus"},
                                                {"--prometheus="},
-                                               {"--prometheus", ""}})
+                                               {"--prometheus", ""},
+                                               {"history", "--plot="},
+                                               {"compare", "--fail-if-slower="}})
         EXPECT_THROW(CliOptions::Parse(arguments), std::invalid_argument) << arguments.back();
 }
 
@@ -101,6 +103,57 @@ TEST(CliParse, PrometheusFile)
     EXPECT_EQ(CliOptions::Parse({}).prometheus, "");
     EXPECT_EQ(CliOptions::Parse({"--prometheus", "a.prom", "cpu"}).prometheus, "a.prom");
     EXPECT_EQ(CliOptions::Parse({"--prometheus=/x/b.prom"}).prometheus, "/x/b.prom");
+}
+
+// Each option with a value reads "OPTION VALUE" and "OPTION=VALUE" alike, after every command it
+// goes with; an option without one refuses "OPTION=VALUE".
+struct ValueCase {
+    std::vector<std::string> command;
+    const char *option;
+    const char *value;
+};
+
+std::vector<std::string> operator+(std::vector<std::string> first,
+                                   const std::vector<std::string> &second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+TEST(CliParse, EveryValueInBothForms)
+{
+    const ValueCase cases[] = {
+        {{}, "--repeat", "2"},
+        {{"cores"}, "--repeat", "2"},
+        {{}, "--prometheus", "a.prom"},
+        {{"cores"}, "--prometheus", "a.prom"},
+        {{"history"}, "--plot", "a.svg"},
+        {{"compare"}, "--fail-if-slower", "10"},
+    };
+    for (const auto &[command, option, value] : cases) {
+        SCOPED_TRACE(testing::PrintToString(command) + " " + option + " " + value);
+        const CliOptions separate =
+            CliOptions::Parse(command + std::vector<std::string>{option, value});
+        EXPECT_NE(separate, CliOptions::Parse(command)) << "the value was not read";
+        CliOptions joined;
+        EXPECT_NO_THROW(joined = CliOptions::Parse(
+                            command + std::vector<std::string>{std::string(option) + "=" + value}));
+        EXPECT_EQ(joined, separate);
+        EXPECT_THROW(CliOptions::Parse(command + std::vector<std::string>{option}),
+                     std::invalid_argument);
+    }
+}
+
+TEST(CliParse, FlagsRefuseAValue)
+{
+    for (const std::string flag : {"--json", "--no-save", "--help", "--version"}) {
+        try {
+            CliOptions::Parse({flag + "=x"});
+            ADD_FAILURE() << flag;
+        } catch (const std::invalid_argument &error) {
+            EXPECT_EQ(error.what(), flag + " takes no value");
+        }
+    }
 }
 
 // What the user typed comes back in the message, but never as terminal control.
