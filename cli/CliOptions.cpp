@@ -1,47 +1,20 @@
 #include "CliOptions.h"
 
+#include "CliOptionTable.h"
+
 #include "base/ShownText.h"
 
 #include <algorithm>
-#include <charconv>
 #include <iterator>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace cpugauge {
 
 namespace {
 
-std::string parseFile(const std::string &text)
-{
-    if (text.empty())
-        throw std::invalid_argument("--prometheus needs a file name");
-    return text;
-}
-
-int parseRepeat(const std::string &text)
-{
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 1 ||
-        value > CliOptions::kMaxRepeat)
-        throw std::invalid_argument("--repeat takes a whole number from 1 to " +
-                                    std::to_string(CliOptions::kMaxRepeat) + ", not '" +
-                                    ShownText(text) + "'");
-    return value;
-}
-
 constexpr std::string_view kCoresName = "cores";
-
-double parsePercent(const std::string &text)
-{
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !(value >= 0 && value <= 100))
-        throw std::invalid_argument("--fail-if-slower takes a percentage from 0 to 100, not '" +
-                                    ShownText(text) + "'");
-    return value;
-}
 
 // The measurement called name on the command line, if any.
 std::optional<Measurement> measurementNamed(const std::string &name)
@@ -52,65 +25,106 @@ std::optional<Measurement> measurementNamed(const std::string &name)
     return std::nullopt;
 }
 
+// The table's option this argument is, with its value put into options; i moves past a value
+// given as the next argument. Null when the argument is no option.
+const CliOption *readOption(const std::vector<std::string> &arguments, std::size_t &i,
+                            CliOptions &options)
+{
+    const std::string &argument = arguments[i];
+    for (const CliOption &option : CliOptionTable()) {
+        if (!option.apply)
+            continue;
+        for (const std::string_view spelling : {option.name, option.alias}) {
+            if (spelling.empty() || !argument.starts_with(spelling))
+                continue;
+            const std::string given(spelling);
+            if (argument.size() == spelling.size() && option.value.empty()) {
+                option.apply(options, {});
+            } else if (argument.size() == spelling.size()) {
+                if (++i == arguments.size())
+                    throw std::invalid_argument(given + " needs a value: " + given + " " +
+                                                std::string(option.value) + " or " + given + "=" +
+                                                std::string(option.value));
+                option.apply(options, arguments[i]);
+            } else if (argument[spelling.size()] != '=') {
+                continue;
+            } else if (option.value.empty()) {
+                throw std::invalid_argument(given + " takes no value");
+            } else {
+                option.apply(options, argument.substr(spelling.size() + 1));
+            }
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+// The end of the message for an option given with a command it does not go with.
+std::string goesWith(const CliOption &option)
+{
+    if (option.commands == kWithMeasure)
+        return " goes with a measurement, not history or compare";
+    std::string commands;
+    const std::pair<CliOptions::Command, const char *> names[] = {
+        {CliOptions::Command::Measure, "a measurement"},
+        {CliOptions::Command::History, "history"},
+        {CliOptions::Command::Compare, "compare"}};
+    for (const auto &[command, name] : names)
+        if (option.GoesWith(command))
+            commands += (commands.empty() ? "" : " or ") + std::string(name);
+    return " goes with " + commands;
+}
+
+// The lines of --help for each option of the table that wanted picks: the option beside the
+// first line of its text, or above it when the two do not fit a terminal's line.
+std::string optionLines(bool (*wanted)(const CliOption &))
+{
+    constexpr std::size_t kTextColumn = 15;
+    constexpr std::size_t kLineWidth = 80;
+    std::string text;
+    for (const CliOption &option : CliOptionTable()) {
+        if (!wanted(option))
+            continue;
+        std::string head = "  " + std::string(option.name);
+        if (!option.value.empty())
+            head += " " + std::string(option.value);
+        const std::string_view help = option.help;
+        const std::string_view first = help.substr(0, help.find('\n'));
+        if (head.size() + 2 <= kTextColumn)
+            head.resize(kTextColumn, ' ');
+        else if (head.size() + 2 + first.size() <= kLineWidth)
+            head += "  ";
+        else
+            head += "\n" + std::string(kTextColumn, ' ');
+        text += head + std::string(first) + "\n";
+        for (std::size_t start = first.size(); start < help.size();) {
+            const std::size_t end = std::min(help.find('\n', start + 1), help.size());
+            text += std::string(kTextColumn, ' ') +
+                    std::string(help.substr(start + 1, end - start - 1)) + "\n";
+            start = end;
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
 {
     CliOptions options;
+    std::vector<const CliOption *> given;
     bool endOfOptions = false; // after "--" every argument is a name
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string &argument = arguments[i];
-        const auto is = [&](const char *option) { return !endOfOptions && argument == option; };
-        // What follows an option that takes a value.
-        const auto value = [&]() -> const std::string & {
-            if (++i == arguments.size())
-                throw std::invalid_argument(argument + " needs a value");
-            return arguments[i];
-        };
-        // The value of option, given as "OPTION VALUE" or "OPTION=VALUE", if this is option.
-        const auto valueOf = [&](std::string_view option,
-                                 const char *missing) -> std::optional<std::string> {
-            if (endOfOptions || !argument.starts_with(option))
-                return std::nullopt;
-            if (argument.size() == option.size()) {
-                if (++i == arguments.size())
-                    throw std::invalid_argument(missing);
-                return arguments[i];
-            }
-            if (argument[option.size()] != '=')
-                return std::nullopt;
-            return argument.substr(option.size() + 1);
-        };
-        if (is("--")) {
+        if (!endOfOptions && argument == "--") {
             endOfOptions = true;
             continue;
-        } else if (is("--help") || is("-h")) {
-            options.help = true;
-            continue;
-        } else if (is("--version")) {
-            options.version = true;
-            continue;
-        } else if (is("--json")) {
-            options.json = true;
-            continue;
-        } else if (const auto text = valueOf("--repeat", "--repeat needs a number")) {
-            options.repeat = parseRepeat(*text);
-            options.repeatGiven = true;
+        } else if (const CliOption *option =
+                       endOfOptions ? nullptr : readOption(arguments, i, options)) {
+            given.push_back(option);
             continue;
         } else if (argument == kCoresName) {
             options.cores = true;
-            continue;
-        } else if (const auto file = valueOf("--prometheus", "--prometheus needs a file name")) {
-            options.prometheus = parseFile(*file);
-            continue;
-        } else if (is("--no-save")) {
-            options.save = false;
-            continue;
-        } else if (is("--plot")) {
-            options.plotFile = value();
-            continue;
-        } else if (is("--fail-if-slower")) {
-            options.failIfSlower = parsePercent(value());
             continue;
         } else if (options.command == Command::Measure && options.measurements.empty() &&
                    (argument == "history" || argument == "compare")) {
@@ -125,17 +139,11 @@ CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
             list.push_back(*measurement);
     }
     const bool measure = options.command == Command::Measure;
-    if (!options.plotFile.empty() && options.command != Command::History)
-        throw std::invalid_argument("--plot goes with history");
-    if (options.failIfSlower && options.command != Command::Compare)
-        throw std::invalid_argument("--fail-if-slower goes with compare");
+    for (const CliOption *option : given)
+        if (!option->GoesWith(options.command))
+            throw std::invalid_argument(std::string(option->name) + goesWith(*option));
     if (!measure && options.cores)
         throw std::invalid_argument("cores is a measurement, not kept in the history");
-    if (!measure && !options.prometheus.empty())
-        throw std::invalid_argument("--prometheus goes with a measurement, not history or compare");
-    if (!measure && (options.repeat != 1 || !options.save))
-        throw std::invalid_argument(std::string(options.repeat != 1 ? "--repeat" : "--no-save") +
-                                    " goes with a measurement, not history or compare");
     if (options.measurements.empty() && options.command == Command::Compare)
         options.measurements = {Measurement::Speed, Measurement::Whetstone};
     if (options.measurements.empty() && !options.cores)
@@ -143,7 +151,7 @@ CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
     return options;
 }
 
-const char *CliOptions::Usage()
+std::string CliOptions::Usage()
 {
     return "Usage: cpugauge-cli [--json] [--repeat N] [--no-save] [--prometheus FILE] [--]\n"
            "                   [cpu] [speed] [whetstone] [cores]\n"
@@ -158,23 +166,18 @@ const char *CliOptions::Usage()
            "reasons it falls short (cores; 5 readings each unless --repeat says otherwise).\n"
            "Each run of the three is kept in the history,\n"
            "$XDG_STATE_HOME/cpugauge/history.sqlite3 (~/.local/state/... by default).\n"
+           "\n" +
+           optionLines([](const CliOption &option) { return option.GoesWith(Command::Measure); }) +
            "\n"
-           "  --json       raw values as JSON, numbers in the C locale\n"
-           "  --repeat N   measure N times (1 to 1000) and report the median and the range\n"
-           "  --no-save    neither keep these runs in the history nor check their answers\n"
-           "               against it\n"
-           "  --prometheus FILE\n"
-           "               also write the figures to FILE in Prometheus's text format, for\n"
-           "               node_exporter's textfile collector (replaced at once, never in part)\n"
-           "  --help       this text\n"
-           "  --version    the program's version\n"
-           "  --           the end of the options: what follows are names\n"
-           "\n"
-           "history lists the kept runs, oldest first, and marks the doubtful ones;\n"
-           "  --plot FILE  also draws them into an SVG file\n"
+           "history lists the kept runs, oldest first, and marks the doubtful ones;\n" +
+           optionLines([](const CliOption &option) {
+               return option.GoesWith(Command::History) && !option.GoesWith(Command::Measure);
+           }) +
            "compare sets the latest run of speed and whetstone against the earlier clean runs\n"
-           "of this machine: slower, faster, no change or not comparable, and why;\n"
-           "  --fail-if-slower PCT  exit with status 3 when one is slower by PCT % or more\n"
+           "of this machine: slower, faster, no change or not comparable, and why;\n" +
+           optionLines([](const CliOption &option) {
+               return option.GoesWith(Command::Compare) && !option.GoesWith(Command::Measure);
+           }) +
            "\n"
            "The Whetstone's final values must be the same bits in every reading, on every\n"
            "processor, and in every earlier run of the same build, maths library and processor\n"

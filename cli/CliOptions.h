@@ -37,7 +37,9 @@ struct CliOptions {
 
     // Throws std::invalid_argument with a message for the user on a usage error.
     static CliOptions Parse(const std::vector<std::string> &arguments);
-    static const char *Usage();
+    static std::string Usage();
+
+    bool operator==(const CliOptions &) const = default;
 };
 
 } // namespace cpugauge

@@ -14,6 +14,12 @@ _cpugauge_cli()
         ;;
     esac
     ((COMP_CWORD == 1)) && commands="history compare"
+    # An option's value given as --plot=FILE comes as three words: the option, "=" and the value.
+    if [[ $current == = ]]; then
+        current=""
+    elif [[ $previous == = ]] && ((COMP_CWORD > 2)); then
+        previous=${COMP_WORDS[COMP_CWORD - 2]}
+    fi
     # --repeat and --fail-if-slower take a number, nothing to offer; --plot and --prometheus a file.
     [[ $previous == --repeat || $previous == --fail-if-slower ]] && { COMPREPLY=(); return; }
     if [[ $previous == --plot || $previous == --prometheus ]]; then

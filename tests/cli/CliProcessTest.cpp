@@ -83,6 +83,8 @@ TEST_F(CliProcessTest, ExitStatus)
     EXPECT_NE(out_.find("Usage: cpugauge-cli"), std::string::npos);
     EXPECT_EQ(run("--repeat 0"), 2);
     EXPECT_NE(err_.find("--repeat takes a whole number"), std::string::npos) << err_;
+    EXPECT_EQ(run("--json=yes"), 2);
+    EXPECT_NE(err_.find("--json takes no value"), std::string::npos) << err_;
     EXPECT_EQ(run("frequency"), 2);
     EXPECT_EQ(out_, "");
     EXPECT_EQ(run("cpu whetstone"), 0);

@@ -1,4 +1,5 @@
 #include "Cli.h"
+#include "CliOptionTable.h"
 #include "TempDir.h"
 #include "WithoutNotes.h"
 #include "cpu/CPU32.h"
@@ -18,9 +19,11 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 using cpugauge::Cli;
+using cpugauge::CliOption;
 using cpugauge::CliOptions;
 using cpugauge::Measurement;
 namespace fs = std::filesystem;
@@ -92,7 +95,9 @@ TEST(CliParse, RejectsWhatItDoesNotKnow)
                                                {"--", "--"},
                                                {"--prometheus"},
                                                {"--prometheus="},
-                                               {"--prometheus", ""}})
+                                               {"--prometheus", ""},
+                                               {"history", "--plot="},
+                                               {"compare", "--fail-if-slower="}})
         EXPECT_THROW(CliOptions::Parse(arguments), std::invalid_argument) << arguments.back();
 }
 
@@ -101,6 +106,105 @@ TEST(CliParse, PrometheusFile)
     EXPECT_EQ(CliOptions::Parse({}).prometheus, "");
     EXPECT_EQ(CliOptions::Parse({"--prometheus", "a.prom", "cpu"}).prometheus, "a.prom");
     EXPECT_EQ(CliOptions::Parse({"--prometheus=/x/b.prom"}).prometheus, "/x/b.prom");
+}
+
+std::vector<std::string> operator+(std::vector<std::string> first,
+                                   const std::vector<std::string> &second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// A value for what each option of the table takes, so that a new one is read here too.
+std::string sampleOf(std::string_view value)
+{
+    const std::map<std::string_view, std::string> samples = {
+        {"N", "2"}, {"FILE", "a.out"}, {"PCT", "10"}};
+    const auto found = samples.find(value);
+    return found == samples.end() ? std::string() : found->second;
+}
+
+// The words before the options of each command the option goes with (or, when not goes, those
+// it does not go with): a measurement both as the default one and as cores alone.
+std::vector<std::vector<std::string>> commandsOf(const CliOption &option, bool goes = true)
+{
+    std::vector<std::vector<std::string>> commands;
+    if (option.GoesWith(CliOptions::Command::Measure) == goes)
+        commands.insert(commands.end(), {{}, {"cores"}});
+    if (option.GoesWith(CliOptions::Command::History) == goes)
+        commands.push_back({"history"});
+    if (option.GoesWith(CliOptions::Command::Compare) == goes)
+        commands.push_back({"compare"});
+    return commands;
+}
+
+// Each option with a value reads "OPTION VALUE" and "OPTION=VALUE" alike, after every command it
+// goes with.
+TEST(CliParse, EveryValueInBothForms)
+{
+    std::set<std::string_view> read;
+    for (const CliOption &option : cpugauge::CliOptionTable()) {
+        if (option.value.empty())
+            continue;
+        const std::string name(option.name);
+        const std::string value = sampleOf(option.value);
+        ASSERT_FALSE(value.empty()) << "no sample value for " << option.value;
+        for (const auto &command : commandsOf(option)) {
+            SCOPED_TRACE(testing::PrintToString(command) + " " + name + " " + value);
+            const CliOptions separate = CliOptions::Parse(command + std::vector{name, value});
+            EXPECT_NE(separate, CliOptions::Parse(command)) << "the value was not read";
+            CliOptions joined;
+            EXPECT_NO_THROW(joined = CliOptions::Parse(command + std::vector{name + "=" + value}));
+            EXPECT_EQ(joined, separate);
+            EXPECT_THROW(CliOptions::Parse(command + std::vector{name}), std::invalid_argument);
+        }
+        read.insert(option.name);
+    }
+    for (const std::string_view name : {"--repeat", "--prometheus", "--plot", "--fail-if-slower"})
+        EXPECT_TRUE(read.contains(name)) << name;
+}
+
+// An option without a value refuses "OPTION=VALUE", in every spelling.
+TEST(CliParse, FlagsRefuseAValue)
+{
+    std::set<std::string_view> refused;
+    for (const CliOption &option : cpugauge::CliOptionTable()) {
+        if (!option.value.empty() || !option.apply)
+            continue;
+        for (const std::string_view spelling : {option.name, option.alias}) {
+            if (spelling.empty())
+                continue;
+            try {
+                CliOptions::Parse({std::string(spelling) + "=x"});
+                ADD_FAILURE() << spelling;
+            } catch (const std::invalid_argument &error) {
+                EXPECT_EQ(error.what(), std::string(spelling) + " takes no value");
+            }
+            refused.insert(spelling);
+        }
+    }
+    for (const std::string_view name : {"--json", "--no-save", "--help", "-h", "--version"})
+        EXPECT_TRUE(refused.contains(name)) << name;
+}
+
+TEST(CliParse, OptionsGoOnlyWithTheirCommands)
+{
+    for (const CliOption &option : cpugauge::CliOptionTable()) {
+        if (!option.apply)
+            continue;
+        std::vector<std::string> given = {std::string(option.name)};
+        if (!option.value.empty())
+            given.push_back(sampleOf(option.value));
+        for (const auto &command : commandsOf(option, false)) {
+            try {
+                CliOptions::Parse(command + given);
+                ADD_FAILURE() << testing::PrintToString(command + given);
+            } catch (const std::invalid_argument &error) {
+                EXPECT_TRUE(std::string_view(error.what()).starts_with(given[0] + " goes with "))
+                    << error.what();
+            }
+        }
+    }
 }
 
 // What the user typed comes back in the message, but never as terminal control.

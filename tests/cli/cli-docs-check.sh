@@ -103,6 +103,9 @@ expect "a started name" "whetstone" wh
 expect "the number after --repeat" "" --repeat ""
 touch "$work/figures.prom"
 (cd "$work" && expect "the file after --prometheus" "figures.prom" --prometheus fig)
+(cd "$work" && expect "the file after --prometheus=" "figures.prom" --prometheus = fig)
+(cd "$work" && expect "the file just after --prometheus=" $'cpugauge.prom\nfigures.prom' --prometheus =)
+expect "the number after --repeat=" "" --repeat = ""
 expect "after --" "" -- -
 expect "a name after --" "$names" --json -- ""
 expect "a name after an option, and no command" "$names" --json ""
