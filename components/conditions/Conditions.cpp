@@ -206,7 +206,7 @@ int Conditions::OtherPrograms() const
 std::vector<Doubt> Conditions::DoubtKinds() const
 {
     std::vector<Doubt> kinds;
-    if (elapsedMs < kDoubtMinElapsedMs)
+    if (!timed || elapsedMs < kDoubtMinElapsedMs)
         return kinds;
     if (const auto share = OwnShare(); share && *share < kDoubtOwnCpuBelowPercent)
         kinds.push_back(Doubt::OwnShare);

@@ -34,6 +34,9 @@ enum class Doubt { OwnShare, Steal, Sibling, ClockFall, Throttle, OtherProgram }
 
 struct Conditions {
     double elapsedMs = 0; // between the two readings
+    // A read that nothing the machine does can change (the processor's generation) is never
+    // judged, however long it took.
+    bool timed = true;
     std::optional<int> cpuBefore, cpuAfter;
     std::optional<CpuFrequency> frequency;
     std::optional<bool> boost;

@@ -77,6 +77,7 @@ MeasurementResult Measurer::Run(Measurement measurement, const FormatSettings &s
     } else {
         result.conditions = whole;
     }
+    result.conditions.timed = measurement != Measurement::Cpu;
     result.summary = Summarise(result.samples);
     result.value = result.summary.median;
     switch (measurement) {

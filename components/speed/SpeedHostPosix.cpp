@@ -191,7 +191,9 @@ pid_t startHost(const Plan &plan)
 // Reads what is there; false when the writers are gone or the pipe failed.
 bool readSome(int fd, std::string &output, std::size_t *limit = nullptr)
 {
-    char buffer[4096];
+    // A pipe's whole capacity at once: a plug-in flooding its standard error costs one read per
+    // 64 KiB, not sixteen.
+    char buffer[1 << 16];
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0)
         return errno == EINTR || errno == EAGAIN;

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 using namespace cpugauge;
 
@@ -19,6 +21,9 @@ constexpr const char *kBeside = "another program was running on another processo
 // doubtful, a quiet machine does not.
 TEST(MeasurerConditions, TheWhetstoneIsJudgedBesideOtherPrograms)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "the tasks runnable come from Linux's /proc/stat";
+#endif
     for (const int running : {1, 2}) {
         const test::TempDir root("MeasurerConditions-" + std::to_string(running));
         std::filesystem::create_directories(root.path() / "proc");
@@ -34,6 +39,19 @@ TEST(MeasurerConditions, TheWhetstoneIsJudgedBesideOtherPrograms)
         EXPECT_EQ(std::count(doubts.begin(), doubts.end(), kBeside), running == 2 ? 1 : 0)
             << running << " running";
     }
+}
+
+// The generation is read, not timed: however long the read took, and whatever had the processor
+// meanwhile (here a sleep between its readings), nothing can have moved it.
+TEST(MeasurerConditions, TheGenerationIsNeverDoubted)
+{
+    TComponent owner;
+    const Measurer measurer(*new TCPU32(&owner), *new TCPU_Speed(&owner), *new TWHETSTONE(&owner));
+    const auto result = measurer.Run(Measurement::Cpu, FormatSettings(), 3, [](int) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    EXPECT_GE(result.elapsedMs, 10);
+    EXPECT_EQ(result.conditions.Doubts(), std::vector<std::string>());
 }
 
 } // namespace
