@@ -11,6 +11,7 @@
 #include "cpugauge-version.h"
 #include "export/AtomicFile.h"
 #include "export/PrometheusText.h"
+#include "measure/MeasurementTable.h"
 #include "measure/Measurer.h"
 #include "speed/CPU.h"
 #include "whetstone/Whetston.h"
@@ -33,9 +34,10 @@ namespace {
 
 std::string textOf(const MeasurementResult &result, const FormatSettings &settings)
 {
+    const std::string caption = RowOf(result.measurement).caption;
     if (result.WrongAnswer())
-        return std::string(CaptionOf(result.measurement)) + ": wrong answer\n";
-    std::string text = std::string(CaptionOf(result.measurement)) + ": " + result.text;
+        return caption + ": wrong answer\n";
+    std::string text = caption + ": " + result.text;
     if (result.samples.size() > 1)
         text += " (median of " + std::to_string(result.samples.size()) + " readings, " +
                 RangeText(result.measurement, result.summary, settings) + ")";
@@ -103,14 +105,14 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
     for (Measurement measurement : options.measurements) {
         const auto afterSample = [&](int taken) {
             if (progress)
-                progress->Show(CaptionOf(measurement), finished + taken, total);
+                progress->Show(RowOf(measurement).caption, finished + taken, total);
         };
         try {
             results.push_back(measurer.Run(measurement, settings, options.repeat, afterSample));
             // Its place in the report, filled once the history has checked its answer.
-            json[KeyOf(measurement)] = nullptr;
+            json[RowOf(measurement).key] = nullptr;
         } catch (const std::exception &error) {
-            report(KeyOf(measurement), error);
+            report(RowOf(measurement).key, error);
         }
         finished += options.repeat;
     }
@@ -143,7 +145,7 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
         checkAnswers(results);
     std::string text;
     for (const MeasurementResult &result : results) {
-        json[KeyOf(result.measurement)] = JsonOf(result);
+        json[RowOf(result.measurement).key] = JsonOf(result);
         text += textOf(result, settings);
         if (result.WrongAnswer()) {
             wrongAnswer = true;

@@ -3,11 +3,10 @@
 #include "HistorySvg.h"
 #include "base/Exception.h"
 #include "base/ShownText.h"
-#include "cpu/CPU32.h"
 #include "cpugauge-version.h"
 #include "history/AnswerHistory.h"
 #include "history/Comparison.h"
-#include "speed/SpeedText.h"
+#include "measure/MeasurementTable.h"
 
 #include <nlohmann/json.hpp>
 
@@ -34,20 +33,18 @@ std::string timeText(std::int64_t timeMs, bool utc)
     return text;
 }
 
-// The figure in today's settings, whatever they were when it was taken.
+// The figure in today's settings, whatever they were when it was taken; a run of a measurement
+// this build does not know, as it was shown.
 std::string valueText(const StoredRun &run, const FormatSettings &settings)
 {
-    if (run.measurement == KeyOf(Measurement::Whetstone))
-        return WhetstoneText(run.value, settings);
-    if (run.measurement == KeyOf(Measurement::Speed))
-        return SpeedIndexText(run.value, settings);
-    return TCPU32::GenerationText(static_cast<int>(run.value));
+    const MeasurementRow *row = RowOfKey(run.measurement);
+    return row ? row->figureText(run.value, settings) : run.text;
 }
 
 bool named(const CliOptions &options, const std::string &key)
 {
     return std::any_of(options.measurements.begin(), options.measurements.end(),
-                       [&](Measurement measurement) { return key == KeyOf(measurement); });
+                       [&](Measurement measurement) { return key == RowOf(measurement).key; });
 }
 
 nlohmann::ordered_json jsonOf(const Fingerprint &f)
@@ -174,16 +171,17 @@ int HistoryCommands::Compare(const CliOptions &options, std::ostream &out, std::
     nlohmann::ordered_json json;
     json["file"] = store_.File().string();
     for (const Measurement measurement : options.measurements) {
-        const Comparison comparison = cpugauge::Compare(*all, KeyOf(measurement));
+        const MeasurementRow &row = RowOf(measurement);
+        const Comparison comparison = cpugauge::Compare(*all, row.key);
         const std::string sentence = comparison.Sentence(settings_);
         tooSlow =
             tooSlow || (options.failIfSlower && comparison.verdict == Comparison::Verdict::Slower &&
                         -comparison.changePercent >= *options.failIfSlower);
         if (!options.json) {
-            out << CaptionOf(measurement) << ": " << sentence << '\n';
+            out << row.caption << ": " << sentence << '\n';
             continue;
         }
-        auto &entry = json[KeyOf(measurement)];
+        auto &entry = json[row.key];
         entry["verdict"] = Comparison::VerdictKey(comparison.verdict);
         if (comparison.verdict == Comparison::Verdict::NotComparable) {
             entry["reason"] = comparison.reason;

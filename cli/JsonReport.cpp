@@ -1,6 +1,7 @@
 #include "JsonReport.h"
 
 #include "conditions/ConditionsJson.h"
+#include "measure/MeasurementTable.h"
 #include "whetstone/AnswerDigest.h"
 
 namespace cpugauge {
@@ -12,6 +13,19 @@ nlohmann::ordered_json number(double value)
     const auto whole = static_cast<long long>(value);
     if (static_cast<double>(whole) == value)
         return whole;
+    return value;
+}
+
+nlohmann::ordered_json figure(JsonNumber kind, double value)
+{
+    switch (kind) {
+    case JsonNumber::Integer:
+        return static_cast<int>(value);
+    case JsonNumber::WholeAsInteger:
+        return number(value);
+    case JsonNumber::Real:
+        break;
+    }
     return value;
 }
 
@@ -41,17 +55,8 @@ nlohmann::ordered_json JsonOf(const MeasurementResult &result)
         json["conditions"] = JsonOf(result.conditions);
         return json;
     }
-    switch (result.measurement) {
-    case Measurement::Cpu:
-        json["generation"] = static_cast<int>(result.value);
-        break;
-    case Measurement::Speed:
-        json["raw"] = number(result.value);
-        break;
-    case Measurement::Whetstone:
-        json["kwips"] = result.value;
-        break;
-    }
+    const MeasurementRow &row = RowOf(result.measurement);
+    json[row.jsonMember] = figure(row.jsonNumber, result.value);
     json["text"] = result.text;
     json["elapsed_ms"] = result.elapsedMs;
     if (result.samples.size() > 1) {
