@@ -56,6 +56,38 @@ nlohmann::ordered_json jsonOf(const Fingerprint &f)
             {"cpus_allowed", f.cpusAllowed}};
 }
 
+nlohmann::ordered_json jsonOf(const StoredRun &run)
+{
+    nlohmann::ordered_json json = {{"id", run.id},
+                                   {"time", timeText(run.timeMs, true)},
+                                   {"measurement", run.measurement},
+                                   {"value", run.value},
+                                   {"elapsed_ms", run.elapsedMs},
+                                   {"samples", run.samples},
+                                   {"doubtful", run.Doubtful()},
+                                   {"doubts", run.doubts},
+                                   {"version", run.version},
+                                   {"fingerprint", jsonOf(run.fingerprint)}};
+    if (!run.answer.empty())
+        json.update({{"answer", run.answer}, {"digest", run.digest}, {"software", run.software}});
+    return json;
+}
+
+// history --plot; false after saying on err that the file could not be written.
+bool writePlot(const CliOptions &options, const std::vector<StoredRun> &shown, std::ostream &err)
+{
+    // A wrong answer is no figure to plot.
+    std::vector<StoredRun> plotted;
+    std::copy_if(shown.begin(), shown.end(), std::back_inserter(plotted),
+                 [](const StoredRun &run) { return !run.WrongAnswer(); });
+    std::ofstream svg(options.plotFile, std::ios::binary | std::ios::trunc);
+    svg << HistorySvg(plotted, options.measurements);
+    svg.close();
+    if (!svg)
+        err << "cpugauge-cli: cannot write " << ShownText(options.plotFile.string()) << '\n';
+    return static_cast<bool>(svg);
+}
+
 } // namespace
 
 HistoryCommands::HistoryCommands(const HistoryStore &store, const FormatSettings &settings)
@@ -114,38 +146,14 @@ int HistoryCommands::List(const CliOptions &options, std::ostream &out, std::ost
     std::vector<StoredRun> &shown = *all;
     std::erase_if(shown, [&](const StoredRun &run) { return !named(options, run.measurement); });
 
-    if (!options.plotFile.empty()) {
-        // A wrong answer is no figure to plot.
-        std::vector<StoredRun> plotted;
-        std::copy_if(shown.begin(), shown.end(), std::back_inserter(plotted),
-                     [](const StoredRun &run) { return !run.WrongAnswer(); });
-        std::ofstream svg(options.plotFile, std::ios::binary | std::ios::trunc);
-        svg << HistorySvg(plotted, options.measurements);
-        svg.close();
-        if (!svg) {
-            err << "cpugauge-cli: cannot write " << ShownText(options.plotFile.string()) << '\n';
-            return 1;
-        }
-    }
+    if (!options.plotFile.empty() && !writePlot(options, shown, err))
+        return 1;
     if (options.json) {
         nlohmann::ordered_json json;
         json["file"] = store_.File().string();
         json["runs"] = nlohmann::ordered_json::array();
-        for (const StoredRun &run : shown) {
-            json["runs"].push_back({{"id", run.id},
-                                    {"time", timeText(run.timeMs, true)},
-                                    {"measurement", run.measurement},
-                                    {"value", run.value},
-                                    {"elapsed_ms", run.elapsedMs},
-                                    {"samples", run.samples},
-                                    {"doubtful", run.Doubtful()},
-                                    {"doubts", run.doubts},
-                                    {"version", run.version},
-                                    {"fingerprint", jsonOf(run.fingerprint)}});
-            if (!run.answer.empty())
-                json["runs"].back().update(
-                    {{"answer", run.answer}, {"digest", run.digest}, {"software", run.software}});
-        }
+        for (const StoredRun &run : shown)
+            json["runs"].push_back(jsonOf(run));
         out << json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
         return whole ? 0 : 1;
     }

@@ -58,6 +58,26 @@ std::string dateText(std::int64_t timeMs)
     return text;
 }
 
+// The clean runs' quartiles as a band and their median as a line, at these heights.
+std::string bandSvg(double upperY, double medianY, double lowerY)
+{
+    return "<rect class=\"band\" x=\"" + svgNumber(kLeft) + "\" y=\"" + svgNumber(upperY) +
+           "\" width=\"" + svgNumber(kWidth - kLeft - kRight) + "\" height=\"" +
+           svgNumber(lowerY - upperY) + "\" fill=\"#4a7ebb\" fill-opacity=\"0.2\"/>\n" +
+           "<line class=\"median\" x1=\"" + svgNumber(kLeft) + "\" x2=\"" +
+           svgNumber(kWidth - kRight) + "\" y1=\"" + svgNumber(medianY) + "\" y2=\"" +
+           svgNumber(medianY) + "\" stroke=\"#4a7ebb\" stroke-width=\"1.5\"/>\n";
+}
+
+// The first run's date at the left below the plot, the last one's at the right.
+std::string datesSvg(std::int64_t firstMs, std::int64_t lastMs, double plotBottom)
+{
+    return "<text x=\"" + svgNumber(kLeft) + "\" y=\"" + svgNumber(plotBottom + 16) +
+           "\" font-size=\"11\">" + dateText(firstMs) + "</text>\n" + "<text x=\"" +
+           svgNumber(kWidth - kRight) + "\" y=\"" + svgNumber(plotBottom + 16) +
+           "\" font-size=\"11\" text-anchor=\"end\">" + dateText(lastMs) + "</text>\n";
+}
+
 std::string panel(const std::vector<const StoredRun *> &runs, const std::vector<StoredRun> &all,
                   const MeasurementRow &row, double top)
 {
@@ -93,15 +113,8 @@ std::string panel(const std::vector<const StoredRun *> &runs, const std::vector<
     svg += "<rect x=\"" + svgNumber(kLeft) + "\" y=\"" + svgNumber(plotTop) + "\" width=\"" +
            svgNumber(kWidth - kLeft - kRight) + "\" height=\"" + svgNumber(plotBottom - plotTop) +
            "\" fill=\"none\" stroke=\"#888\"/>\n";
-    if (band) {
-        svg += "<rect class=\"band\" x=\"" + svgNumber(kLeft) + "\" y=\"" +
-               svgNumber(y(band->upper)) + "\" width=\"" + svgNumber(kWidth - kLeft - kRight) +
-               "\" height=\"" + svgNumber(y(band->lower) - y(band->upper)) +
-               "\" fill=\"#4a7ebb\" fill-opacity=\"0.2\"/>\n";
-        svg += "<line class=\"median\" x1=\"" + svgNumber(kLeft) + "\" x2=\"" +
-               svgNumber(kWidth - kRight) + "\" y1=\"" + svgNumber(y(band->median)) + "\" y2=\"" +
-               svgNumber(y(band->median)) + "\" stroke=\"#4a7ebb\" stroke-width=\"1.5\"/>\n";
-    }
+    if (band)
+        svg += bandSvg(y(band->upper), y(band->median), y(band->lower));
     for (const StoredRun *run : runs)
         svg += "<circle class=\"" + std::string(run->Doubtful() ? "doubtful" : "clean") +
                "\" cx=\"" + svgNumber(x(*run)) + "\" cy=\"" + svgNumber(y(run->value)) +
@@ -114,11 +127,7 @@ std::string panel(const std::vector<const StoredRun *> &runs, const std::vector<
         svg += "<text x=\"" + svgNumber(kLeft - 6) + "\" y=\"" + svgNumber(y(value) + 4) +
                "\" font-size=\"11\" text-anchor=\"end\">" + svgNumber(value / row.scale) +
                "</text>\n";
-    svg += "<text x=\"" + svgNumber(kLeft) + "\" y=\"" + svgNumber(plotBottom + 16) +
-           "\" font-size=\"11\">" + dateText(runs.front()->timeMs) + "</text>\n";
-    svg += "<text x=\"" + svgNumber(kWidth - kRight) + "\" y=\"" + svgNumber(plotBottom + 16) +
-           "\" font-size=\"11\" text-anchor=\"end\">" + dateText(runs.back()->timeMs) + "</text>\n";
-    return svg + "</g>\n";
+    return svg + datesSvg(runs.front()->timeMs, runs.back()->timeMs, plotBottom) + "</g>\n";
 }
 
 } // namespace
