@@ -1,18 +1,18 @@
-#include "base/ShownText.h"
+#include "base/EscapedText.h"
 
 #include <gtest/gtest.h>
 
-using cpugauge::ShownText;
+using cpugauge::EscapedText;
 
-struct ShownCase {
+struct EscapedCase {
     const char *name;
     std::string text;
     std::string shown;
 };
 
-class ShownTextCases : public testing::TestWithParam<ShownCase> {};
+class EscapedTextCases : public testing::TestWithParam<EscapedCase> {};
 
-const ShownCase kShownCases[] = {
+const EscapedCase kEscapedCases[] = {
     {"Plain", "Cannot load CPU.dll ", "Cannot load CPU.dll "},
     {"UTF8",
      "Gr\xc3\xb6\xc3\x9f"
@@ -35,16 +35,16 @@ const ShownCase kShownCases[] = {
     {"Backslash", "C:\\x1b", "C:\\\\x1b"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, ShownTextCases, testing::ValuesIn(kShownCases),
+INSTANTIATE_TEST_SUITE_P(Table, EscapedTextCases, testing::ValuesIn(kEscapedCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_P(ShownTextCases, NothingCanDriveTheTerminal)
+TEST_P(EscapedTextCases, NothingCanDriveTheTerminal)
 {
-    EXPECT_EQ(ShownText(GetParam().text), GetParam().shown);
+    EXPECT_EQ(EscapedText(GetParam().text), GetParam().shown);
 }
 
-TEST(ShownText, AMessageKeepsAWindowsPathsBackslashes)
+TEST(EscapedText, AMessageKeepsAWindowsPathsBackslashes)
 {
-    EXPECT_EQ(ShownText("not found in C:\\users\\x\x1b", cpugauge::Backslashes::Kept),
+    EXPECT_EQ(EscapedText("not found in C:\\users\\x\x1b", cpugauge::Backslashes::Kept),
               "not found in C:\\users\\x\\x1b");
 }
