@@ -3,6 +3,7 @@
 #include "base/ShownText.h"
 #include "conditions/ConditionsLine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <string>
