@@ -1,6 +1,6 @@
 #include "speed/SpeedHost.h"
 
-#include "base/ShownText.h"
+#include "base/EscapedText.h"
 #include "conditions/ConditionsLine.h"
 
 #include <algorithm>
@@ -24,7 +24,7 @@ void passOnErrors(const ChildProcess &host)
     std::string shown;
     for (std::size_t start = 0; start < kept.size();) {
         const auto end = std::min(kept.find('\n', start), kept.size());
-        shown += ShownText(kept.substr(start, end - start), Backslashes::Kept) + "\n";
+        shown += EscapedText(kept.substr(start, end - start), Backslashes::Kept) + "\n";
         start = end + 1;
     }
     if (host.ErrorsLeftOut())
