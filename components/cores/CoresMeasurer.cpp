@@ -2,7 +2,7 @@
 
 #include "conditions/ProcessInfo.h"
 #include "cores/CoreWorker.h"
-#include "cores/WorkerProcess.h"
+#include "process/ChildProcess.h"
 #include "whetstone/AnswerSoftware.h"
 
 #include <memory>
@@ -17,18 +17,34 @@ using Clock = std::chrono::steady_clock;
 // cancelled or failed run kills its workers straight away.
 constexpr std::chrono::seconds kFinishGrace{1};
 
-std::unique_ptr<WorkerProcess> startWorker(const std::filesystem::path &program, int cpu)
+// Throws Exception when the worker does not start.
+std::unique_ptr<ChildProcess> startWorker(const std::filesystem::path &program, int cpu)
 {
-    return std::make_unique<WorkerProcess>(
-        program,
-        std::vector<std::string>{std::string(CoreWorker::kWorkerOption), std::to_string(cpu)});
+    auto worker = std::make_unique<ChildProcess>();
+    ChildProcess::Options options;
+    options.input = true;
+    const std::string refused =
+        worker->Start(program, {std::string(CoreWorker::kWorkerOption), std::to_string(cpu)},
+                      options, Clock::now() + CoresMeasurer::kAnswerTimeout);
+    if (!refused.empty())
+        throw Exception("Cannot start a worker", refused);
+    return worker;
+}
+
+// Closes the worker's input, on which it ends by itself, and kills it when it has not within
+// kFinishGrace.
+void finish(ChildProcess &worker)
+{
+    worker.CloseInput();
+    worker.WaitForEnd(Clock::now() + kFinishGrace);
+    worker.Kill();
 }
 
 // The worker's next answer of the kind expected; what went wrong otherwise, in row.failure.
-std::optional<std::string> answer(WorkerProcess &worker, CoreRow &row,
+std::optional<std::string> answer(ChildProcess &worker, CoreRow &row,
                                   const std::atomic<bool> *cancel)
 {
-    auto line = worker.ReadLine(CoresMeasurer::kAnswerTimeout, cancel);
+    auto line = worker.ReadLine(Clock::now() + CoresMeasurer::kAnswerTimeout, cancel);
     if (cancel && *cancel)
         throw CoresCancelled();
     if (!line)
@@ -38,7 +54,7 @@ std::optional<std::string> answer(WorkerProcess &worker, CoreRow &row,
     return row.failure.empty() ? line : std::nullopt;
 }
 
-bool becameReady(WorkerProcess &worker, CoreRow &row, const std::atomic<bool> *cancel)
+bool becameReady(ChildProcess &worker, CoreRow &row, const std::atomic<bool> *cancel)
 {
     const auto line = answer(worker, row, cancel);
     if (line && *line != CoreWorker::kReady)
@@ -48,7 +64,7 @@ bool becameReady(WorkerProcess &worker, CoreRow &row, const std::atomic<bool> *c
 
 // One sample into samples, answers and whereRun, or the failure into row. ownBeside: how many of
 // this program's tasks may run through the sample beside it, which are not another program.
-void takeSample(WorkerProcess &worker, CoreRow &row, std::vector<double> &samples,
+void takeSample(ChildProcess &worker, CoreRow &row, std::vector<double> &samples,
                 std::vector<std::uint64_t> &answers, std::vector<Conditions> &whereRun,
                 int ownBeside, const std::atomic<bool> *cancel)
 {
@@ -131,7 +147,7 @@ CoresResult CoresMeasurer::Run(int repeat, const Progress &progress,
                                cancel);
                     step();
                 }
-            worker->Finish(kFinishGrace);
+            finish(*worker);
         } catch (const CoresCancelled &) {
             throw;
         } catch (const Exception &error) {
@@ -144,7 +160,7 @@ CoresResult CoresMeasurer::Run(int repeat, const Progress &progress,
     }
 
     // Together: every worker ready before the first is released.
-    std::vector<std::pair<CoreRow *, std::unique_ptr<WorkerProcess>>> workers;
+    std::vector<std::pair<CoreRow *, std::unique_ptr<ChildProcess>>> workers;
     for (CoreRow &row : result.rows) {
         if (!row.failure.empty())
             continue;
@@ -178,7 +194,7 @@ CoresResult CoresMeasurer::Run(int repeat, const Progress &progress,
                                                       row.togetherSamples, whereRun[w]);
         row.togetherConditions = together.conditions;
         row.togetherOthers = together.others;
-        workers[w].second->Finish(kFinishGrace);
+        finish(*workers[w].second);
     }
     workers.clear();
 

@@ -1,8 +1,11 @@
 #include "speed/SpeedHost.h"
 
+#include "base/EscapedText.h"
 #include "conditions/ConditionsLine.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <string>
 
 namespace cpugauge::SpeedHost {
@@ -13,7 +16,60 @@ bool parseNumber(std::string_view text, std::uint64_t &value)
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size() && !text.empty();
 }
+
+// What the host wrote to standard error, passed on as it wrote it, but never a control sequence.
+void passOnErrors(const ChildProcess &host)
+{
+    const std::string_view kept = host.Errors();
+    std::string shown;
+    for (std::size_t start = 0; start < kept.size();) {
+        const auto end = std::min(kept.find('\n', start), kept.size());
+        shown += EscapedText(kept.substr(start, end - start), Backslashes::Kept) + "\n";
+        start = end + 1;
+    }
+    if (host.ErrorsLeftOut())
+        shown += "(" + std::to_string(host.ErrorsLeftOut()) +
+                 " more bytes from the speed host left out)\n";
+    std::fwrite(shown.data(), 1, shown.size(), stderr);
+    std::fflush(stderr);
+}
+
+Result cannotStart(const std::filesystem::path &host, const std::string &why)
+{
+    Result result;
+    result.outcome = Result::Outcome::LoadFailed;
+    result.detail = "cannot start " + host.string() + ": " + why;
+    return result;
+}
+
 } // namespace
+
+Result Run(const std::filesystem::path &host, const std::vector<TrustedFile> &plugins,
+           std::chrono::milliseconds timeout)
+{
+    const auto start = Clock::now();
+    const auto deadline = start + timeout;
+    ChildProcess::Options options = Containment();
+    options.output = {ChildProcess::Kept::Part::Last, kKeptOutput};
+    options.errors = ChildProcess::Kept{ChildProcess::Kept::Part::First, kKeptErrors};
+    ChildProcess child;
+    if (const std::string why = child.Start(host, Arguments(plugins), options, deadline);
+        !why.empty())
+        return cannotStart(host, why);
+    const bool finished = child.ReadUntilEnded(deadline);
+    // Whatever the host started goes with it, finished or not.
+    child.Kill();
+    passOnErrors(child);
+    Result result;
+    if (finished) {
+        const ChildProcess::Ending ending = HostEnding(child);
+        result = Conclude(child.Output(), ending.crash, ending.status);
+    } else {
+        result = Conclude(child.Output(), TimeoutText(timeout), 0);
+    }
+    result.waited = std::chrono::ceil<std::chrono::milliseconds>(Clock::now() - start);
+    return result;
+}
 
 std::vector<std::string> Arguments(const std::vector<TrustedFile> &plugins)
 {
@@ -35,29 +91,11 @@ std::optional<TrustedFile> PluginOf(std::string_view path, std::string_view iden
     return file;
 }
 
-Result Failed(std::string detail)
-{
-    Result result;
-    result.detail = std::move(detail);
-    return result;
-}
-
 std::string TimeoutText(std::chrono::milliseconds timeout)
 {
     if (timeout.count() % 1000 == 0)
         return "did not return within " + std::to_string(timeout.count() / 1000) + " seconds";
     return "did not return within " + std::to_string(timeout.count()) + " ms";
-}
-
-void KeepEnd(std::string &kept, std::string_view more)
-{
-    if (more.size() >= kKeptOutput) {
-        kept.assign(more.substr(more.size() - kKeptOutput));
-        return;
-    }
-    kept.append(more);
-    if (kept.size() > kKeptOutput)
-        kept.erase(0, kept.size() - kKeptOutput);
 }
 
 std::string_view LastLine(std::string_view output)

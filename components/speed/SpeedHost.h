@@ -2,6 +2,7 @@
 
 #include "conditions/Conditions.h"
 #include "conditions/SampledFigure.h"
+#include "process/ChildProcess.h"
 #include "speed/TrustedFile.h"
 
 #include <chrono>
@@ -15,7 +16,8 @@
 // The speed plug-in runs in a child process, the host program installed beside it: a plug-in
 // that crashes, exits, hangs or throws takes only the host down, never the program. The host
 // loads the first of the given plug-in paths that opens, calls Speed and writes one reply line
-// as its last output; the parent reads it (SpeedHostPosix.cpp, one file per other platform).
+// as its last output; the parent reads it. The host runs as a ChildProcess, contained as each
+// platform allows (SpeedHostPosix.cpp, one file per other platform).
 namespace cpugauge::SpeedHost {
 
 // Written before loading each path and before calling Speed: a host that ends without a reply
@@ -43,7 +45,7 @@ inline constexpr std::size_t kKeptOutput = 4096;
 // What the host writes to standard error is passed on, escaped, up to this much.
 inline constexpr std::size_t kKeptErrors = 4096;
 
-using Clock = std::chrono::steady_clock;
+using Clock = ChildProcess::Clock;
 
 struct Result {
     enum class Outcome {
@@ -78,12 +80,8 @@ std::vector<std::string> Arguments(const std::vector<TrustedFile> &plugins);
 // The inverse for one plug-in; nullopt when identity is not "DEVICE:INODE".
 std::optional<TrustedFile> PluginOf(std::string_view path, std::string_view identity);
 
-// The outcome Failed with detail.
-Result Failed(std::string detail);
 // "did not return within 5 seconds".
 std::string TimeoutText(std::chrono::milliseconds timeout);
-// Appends more to kept and keeps only its last kKeptOutput bytes.
-void KeepEnd(std::string &kept, std::string_view more);
 
 // The last step the host's output reports, with the plug-in it was in (Result::step).
 std::string StepOf(std::string_view output);
@@ -96,5 +94,10 @@ Result ParseReply(std::string_view output);
 // an exit of its own (a crash, the time running out), and is empty otherwise; status is then its
 // exit status.
 Result Conclude(std::string_view output, std::string ending, int status);
+
+// The platform's part of Run (SpeedHostPosix.cpp, one file per other platform): how the host is
+// contained, and how it ended once killed.
+ChildProcess::Options Containment();
+ChildProcess::Ending HostEnding(ChildProcess &host);
 
 } // namespace cpugauge::SpeedHost
