@@ -67,7 +67,8 @@ constexpr CliOption kOptions[] = {
          options.plotFile = parseFile("--plot", value);
      }},
     {"--fail-if-slower", "", "PCT", kWithCompare,
-     "exit with status 3 when one is slower by PCT % or more",
+     "exit with status 3 when one is slower by PCT % or more, 5 when one\n"
+     "could not be compared",
      [](CliOptions &options, const std::string &value) {
          options.failIfSlower = parsePercent(value);
      }},

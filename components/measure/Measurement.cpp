@@ -35,6 +35,11 @@ const char *KeyOf(Measurement measurement)
     return "whetstone";
 }
 
+int MeasurementVersionOf(Measurement)
+{
+    return 1;
+}
+
 std::string WhetstoneText(double kwips, const FormatSettings &settings)
 {
     return FormatFloat("#,###,###.#0", kwips, settings);

@@ -23,6 +23,10 @@ const char *CaptionOf(Measurement measurement);
 // The measurement's name in machine output and on the command line.
 const char *KeyOf(Measurement measurement);
 
+// The version of the work a measurement times. It changes only when that work changes (other
+// loops, other inputs), and runs of different versions are never compared.
+int MeasurementVersionOf(Measurement measurement);
+
 // KWIPS with grouped thousands and two decimals.
 std::string WhetstoneText(double kwips, const FormatSettings &settings);
 
