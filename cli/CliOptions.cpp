@@ -165,7 +165,7 @@ std::string CliOptions::Usage()
                return option.GoesWith(Command::History) && !option.GoesWith(Command::Measure);
            }) +
            "compare sets the latest run of speed and whetstone against the earlier clean runs\n"
-           "of this machine: slower, faster, no change or not comparable, and why;\n" +
+           "of this machine: slower, faster, no change, cannot tell or not comparable, and why;\n" +
            optionLines([](const CliOption &option) {
                return option.GoesWith(Command::Compare) && !option.GoesWith(Command::Measure);
            }) +
@@ -180,7 +180,8 @@ std::string CliOptions::Usage()
            "or the output or FILE could not be written (\"write error\" and the reason on\n"
            "standard error), 2 on a usage error, 3 when compare found a figure slower than\n"
            "--fail-if-slower allows, 4 when a Whetstone computed a wrong answer (whatever else\n"
-           "failed). A run the history could not keep is still reported, with the reason on\n"
+           "failed), 5 when compare --fail-if-slower could not compare a figure. A run the history "
+           "could not keep is still reported, with the reason on\n"
            "standard error, and does not change the status.\n";
 }
 

@@ -34,6 +34,9 @@ struct CliOptions {
     static constexpr int kSlowerStatus = 3;
     // The exit status when a Whetstone computed a wrong answer, whatever else happened.
     static constexpr int kWrongAnswerStatus = 4;
+    // The exit status of compare --fail-if-slower when a figure could not be compared: a gate
+    // that compared nothing has not passed.
+    static constexpr int kNotComparedStatus = 5;
 
     // Throws std::invalid_argument with a message for the user on a usage error.
     static CliOptions Parse(const std::vector<std::string> &arguments);

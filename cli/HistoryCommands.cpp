@@ -176,6 +176,7 @@ int HistoryCommands::Compare(const CliOptions &options, std::ostream &out, std::
     if (!all)
         return 1;
     bool tooSlow = false;
+    bool notCompared = false;
     nlohmann::ordered_json json;
     json["file"] = store_.File().string();
     for (const Measurement measurement : options.measurements) {
@@ -185,6 +186,7 @@ int HistoryCommands::Compare(const CliOptions &options, std::ostream &out, std::
         tooSlow =
             tooSlow || (options.failIfSlower && comparison.verdict == Comparison::Verdict::Slower &&
                         -comparison.changePercent >= *options.failIfSlower);
+        notCompared = notCompared || comparison.verdict == Comparison::Verdict::NotComparable;
         if (!options.json) {
             out << row.caption << ": " << sentence << '\n';
             continue;
@@ -197,7 +199,10 @@ int HistoryCommands::Compare(const CliOptions &options, std::ostream &out, std::
             entry["change_percent"] = comparison.changePercent;
             entry["test"] = "Student's t over the runs";
             entry["p_value"] = comparison.pValue;
+            entry["smallest_change_percent"] = comparison.smallestChangePercent;
             entry["earlier_runs"] = comparison.earlierRuns;
+            entry["since"] = comparison.since.empty() ? nlohmann::ordered_json()
+                                                      : nlohmann::ordered_json(comparison.since);
         }
         if (comparison.latest)
             entry["latest_id"] = comparison.latest->id;
@@ -208,7 +213,9 @@ int HistoryCommands::Compare(const CliOptions &options, std::ostream &out, std::
     // A verdict on part of the runs is no answer a script may take for the whole.
     if (!whole)
         return 1;
-    return tooSlow ? CliOptions::kSlowerStatus : 0;
+    if (tooSlow)
+        return CliOptions::kSlowerStatus;
+    return options.failIfSlower && notCompared ? CliOptions::kNotComparedStatus : 0;
 }
 
 } // namespace cpugauge

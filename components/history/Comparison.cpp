@@ -35,6 +35,74 @@ Comparison notComparable(Comparison comparison, std::string reason)
 
 } // namespace
 
+namespace {
+
+// The clean earlier runs the latest is held to, newest first: those since the last change on the
+// machine, or, when fewer than kMinEarlierRuns followed it, those of the settings before it.
+struct Reference {
+    std::vector<const StoredRun *> runs;
+    std::string since;        // the change they came before, or empty
+    std::string otherMachine; // why the latest clean run of another machine or work differs
+};
+
+Reference referenceFor(const std::vector<const StoredRun *> &own, const StoredRun &latest)
+{
+    Reference reference;
+    const StoredRun *settingsOf = &latest; // the runs of a segment share this one's settings
+    for (auto run = own.rbegin() + 1; run != own.rend(); ++run) {
+        const StoredRun &earlier = **run;
+        if (earlier.Doubtful() || earlier.WrongAnswer())
+            continue;
+        if (!latest.fingerprint.SameMachine(earlier.fingerprint) ||
+            earlier.measurementVersion != latest.measurementVersion) {
+            if (reference.otherMachine.empty())
+                reference.otherMachine =
+                    earlier.measurementVersion != latest.measurementVersion
+                        ? "the measured work changed (version " +
+                              std::to_string(earlier.measurementVersion) + " to " +
+                              std::to_string(latest.measurementVersion) + ")"
+                        : latest.fingerprint.MachineDifferenceFrom(earlier.fingerprint);
+            continue;
+        }
+        if (!settingsOf->fingerprint.ChangeFrom(earlier.fingerprint).empty()) {
+            // A step back past a second change would hold the latest to a mixture.
+            if (settingsOf != &latest || reference.runs.size() >= kMinEarlierRuns)
+                break;
+            reference.since = latest.fingerprint.ChangeFrom(earlier.fingerprint);
+            reference.runs.clear();
+            settingsOf = &earlier;
+        }
+        reference.runs.push_back(&earlier);
+    }
+    return reference;
+}
+
+void judge(Comparison &comparison, const std::vector<double> &earlier, double latestMedian)
+{
+    const double median = Summarise(earlier).median;
+    comparison.changePercent = (latestMedian / median - 1) * 100;
+    comparison.pValue = PredictionTest(earlier, latestMedian).pValue;
+    // The interval is about the earlier runs' mean, the change about their median: the smallest
+    // change is where the latest would leave the interval, in the change's own direction.
+    const auto interval = PredictionIntervalOf(earlier, kSignificance);
+    const double edge = comparison.changePercent < 0 ? interval.lower : interval.upper;
+    comparison.smallestChangePercent =
+        std::max(std::abs(edge / median - 1) * 100, kMinChangePercent);
+    // Every figure measured here is higher on a faster machine. Runs that can tell a change of
+    // kMinChangePercent say "no change" of one smaller, sure of it or not.
+    const bool small = std::abs(comparison.changePercent) < kMinChangePercent;
+    if (comparison.pValue >= kSignificance &&
+        !(small && comparison.smallestChangePercent <= kMinChangePercent))
+        comparison.verdict = Comparison::Verdict::CannotTell;
+    else if (small)
+        comparison.verdict = Comparison::Verdict::NoChange;
+    else
+        comparison.verdict = comparison.changePercent < 0 ? Comparison::Verdict::Slower
+                                                          : Comparison::Verdict::Faster;
+}
+
+} // namespace
+
 Comparison Compare(const std::vector<StoredRun> &runs, const std::string &measurement)
 {
     Comparison comparison;
@@ -54,37 +122,22 @@ Comparison Compare(const std::vector<StoredRun> &runs, const std::string &measur
     if (latest.Doubtful())
         return notComparable(comparison, "the latest run is doubtful: " + latest.doubts.front());
 
+    const Reference reference = referenceFor(own, latest);
+    comparison.earlierRuns = reference.runs.size();
+    comparison.since = reference.since;
+    if (reference.runs.empty() && !reference.otherMachine.empty())
+        return notComparable(comparison, reference.otherMachine);
+    if (reference.runs.size() < kMinEarlierRuns)
+        return notComparable(
+            comparison,
+            "fewer than " + std::to_string(kMinEarlierRuns) +
+                " clean earlier runs on this machine (" + std::to_string(reference.runs.size()) +
+                ")" + (reference.since.empty() ? "" : " before " + reference.since) +
+                (reference.otherMachine.empty() ? "" : "; before them, " + reference.otherMachine));
     std::vector<double> earlier;
-    std::string otherMachine; // why the latest clean run of another fingerprint differs
-    for (auto run = own.rbegin() + 1; run != own.rend(); ++run) {
-        if ((*run)->Doubtful() || (*run)->WrongAnswer())
-            continue;
-        if ((*run)->fingerprint == latest.fingerprint) {
-            earlier.push_back(medianOf(**run));
-            ++comparison.earlierRuns;
-        } else if (otherMachine.empty()) {
-            otherMachine = latest.fingerprint.DifferenceFrom((*run)->fingerprint);
-        }
-    }
-    if (comparison.earlierRuns == 0 && !otherMachine.empty())
-        return notComparable(comparison, otherMachine);
-    if (comparison.earlierRuns < kMinEarlierRuns)
-        return notComparable(comparison,
-                             "fewer than " + std::to_string(kMinEarlierRuns) +
-                                 " clean earlier runs on this machine (" +
-                                 std::to_string(comparison.earlierRuns) + ")" +
-                                 (otherMachine.empty() ? "" : "; before them, " + otherMachine));
-
-    const double latestMedian = medianOf(latest);
-    comparison.changePercent = (latestMedian / Summarise(earlier).median - 1) * 100;
-    comparison.pValue = PredictionTest(earlier, latestMedian).pValue;
-    // Every figure measured here is higher on a faster machine.
-    if (comparison.pValue >= kSignificance ||
-        std::abs(comparison.changePercent) < kMinChangePercent)
-        comparison.verdict = Comparison::Verdict::NoChange;
-    else
-        comparison.verdict = comparison.changePercent < 0 ? Comparison::Verdict::Slower
-                                                          : Comparison::Verdict::Faster;
+    for (const StoredRun *run : reference.runs)
+        earlier.push_back(medianOf(*run));
+    judge(comparison, earlier, medianOf(latest));
     return comparison;
 }
 
@@ -97,6 +150,8 @@ const char *Comparison::VerdictKey(Verdict verdict)
         return "faster";
     case Verdict::NoChange:
         return "no change";
+    case Verdict::CannotTell:
+        return "cannot tell";
     case Verdict::NotComparable:
         break;
     }
@@ -112,16 +167,24 @@ std::string Comparison::Sentence(const FormatSettings &settings) const
         "Student's t over the runs: " +
         (confidence > 99.9 ? std::string("over 99.9") : FormatFloat("0.0", confidence, settings)) +
         " % confidence, the latest run's median against those of " + std::to_string(earlierRuns) +
-        " earlier runs";
-    const std::string change = FormatFloat("0.0", std::abs(changePercent), settings) + " %";
+        (since.empty() ? " earlier runs" : " runs before the change");
+    const auto percent = [&](double value) { return FormatFloat("0.0", value, settings) + " %"; };
+    const std::string change = percent(std::abs(changePercent));
+    const std::string signedChange = (changePercent < 0 ? "-" : "+") + change;
+    const std::string sinceText = since.empty() ? "" : " since " + since;
     switch (verdict) {
     case Verdict::Slower:
-        return "slower by " + change + " (" + test + ")";
+        return "slower by " + change + sinceText + " (" + test + ")";
     case Verdict::Faster:
-        return "faster by " + change + " (" + test + ")";
+        return "faster by " + change + sinceText + " (" + test + ")";
+    case Verdict::CannotTell:
+        return signedChange + sinceText +
+               ", which cannot be told from this machine's scatter: the smallest change these " +
+               std::to_string(earlierRuns) + " runs can tell is " + percent(smallestChangePercent) +
+               " (" + test + ")";
     default:
-        return "no change (" + std::string(changePercent < 0 ? "-" : "+") + change + ", " + test +
-               ")";
+        return "no change beyond " + percent(kMinChangePercent) + sinceText + " (" + signedChange +
+               ", " + test + ")";
     }
 }
 

@@ -22,6 +22,7 @@ StoredRun StoredRunOf(const MeasurementResult &result, const std::string &versio
     run.doubts = result.conditions.Doubts();
     run.conditionsJson = JsonOf(result.conditions).dump();
     run.version = version;
+    run.measurementVersion = RowOf(result.measurement).version;
     run.fingerprint = ReadFingerprint(result.conditions);
     if (result.answer) {
         run.answer = result.answer->Key();

@@ -21,6 +21,7 @@ struct StoredRun {
     std::vector<std::string> doubts; // none for a clean run
     std::string conditionsJson;      // kept, not read back by Runs()
     std::string version;             // of the program that took it
+    int measurementVersion = 1;      // its row's version when it was taken
     Fingerprint fingerprint;
     // The Whetstone's answer ("same" or "wrong"), its digest and the software that computed it;
     // all empty for the other measurements and for runs kept before answers were.

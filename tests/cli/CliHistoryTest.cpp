@@ -1,3 +1,4 @@
+#include "CliOptions.h"
 #include "CliProcessFixture.h"
 #include "PrivateMounts.h"
 #include "history/HistoryStore.h"
@@ -196,21 +197,33 @@ TEST_F(CliHistoryTest, ComparesAndFailsWhenSlowerThanAllowed)
     EXPECT_NE(out_.find("CPU Speed ( NOT Mhz !): not comparable: no run is stored"),
               std::string::npos)
         << out_;
-    EXPECT_EQ(run("compare --fail-if-slower 15"), 0);
+    EXPECT_EQ(run("compare --fail-if-slower 15 whetstone"), 0);
+    // The speed index has no runs: a gate that could not compare it has not passed.
+    EXPECT_EQ(run("compare --fail-if-slower 15"), CliOptions::kNotComparedStatus);
+    EXPECT_EQ(run("compare"), 0); // no gate asked for
     ASSERT_EQ(run("compare --json whetstone"), 0);
     const auto json = nlohmann::json::parse(out_);
     EXPECT_EQ(json["whetstone"]["verdict"], "slower");
     EXPECT_NEAR(json["whetstone"]["change_percent"].get<double>(), -10, 1e-9);
     EXPECT_EQ(json["whetstone"]["earlier_runs"], 5);
     EXPECT_LT(json["whetstone"]["p_value"].get<double>(), 0.05);
+    EXPECT_EQ(json["whetstone"]["smallest_change_percent"], 1); // runs that never varied
+    EXPECT_TRUE(json["whetstone"]["since"].is_null());
 }
 
-TEST_F(CliHistoryTest, SaysWhyRunsAreNotComparable)
+// "Did the kernel update make it slower?" is answered, not refused.
+TEST_F(CliHistoryTest, ComparesAcrossAKernelUpdateAndNamesIt)
 {
     seed(0.5, "6.1.0-18-amd64");
-    EXPECT_EQ(run("compare --fail-if-slower 5 whetstone"), 0);
-    EXPECT_EQ(out_, "Whetstones Index: not comparable: the kernel changed (6.1.0-17-amd64 to "
-                    "6.1.0-18-amd64)\n");
+    EXPECT_EQ(run("compare --fail-if-slower 5 whetstone"), CliOptions::kSlowerStatus);
+    EXPECT_EQ(out_.rfind("Whetstones Index: slower by 50.0 % since the kernel changed from "
+                         "6.1.0-17-amd64 to 6.1.0-18-amd64 (Student's t over the runs: ",
+                         0),
+              0u)
+        << out_;
+    ASSERT_EQ(run("compare --json whetstone"), 0);
+    EXPECT_EQ(nlohmann::json::parse(out_)["whetstone"]["since"],
+              "the kernel changed from 6.1.0-17-amd64 to 6.1.0-18-amd64");
 }
 
 // An earlier run planted in the history, made from a real one with one thing changed.

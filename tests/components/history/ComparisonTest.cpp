@@ -118,8 +118,17 @@ using Verdict = Comparison::Verdict;
 INSTANTIATE_TEST_SUITE_P(
     Cases, CompareTest,
     testing::Values(
-        CompareCase{"equal", with(kQuiet, MadeRun(20, kLatestSamples)), Verdict::NoChange,
-                    "no change ("},
+        // Within the scatter: no claim of "no change", but what the runs could have told.
+        CompareCase{"equal", with(kQuiet, MadeRun(20, kLatestSamples)), Verdict::CannotTell,
+                    "+0.0 %, which cannot be told from this machine's scatter: the smallest "
+                    "change these 10 runs can tell is 1.1 % (Student's t over the runs: "},
+        // Runs that never varied tell any change; one below 1 % is still called none.
+        CompareCase{"tiny_but_sure",
+                    with({MadeRun(1, tight(1)), MadeRun(2, tight(1)), MadeRun(3, tight(1)),
+                          MadeRun(4, tight(1)), MadeRun(5, tight(1))},
+                         MadeRun(20, tight(0.995))),
+                    Verdict::NoChange,
+                    "no change beyond 1.0 % (-0.5 %, Student's t over the runs: over 99.9 % "},
         CompareCase{"five_percent_slower", with(kQuiet, MadeRun(20, scaled(kLatestSamples, 0.95))),
                     Verdict::Slower,
                     "slower by 5.0 % (Student's t over the runs: over 99.9 % confidence, the "
@@ -129,13 +138,17 @@ INSTANTIATE_TEST_SUITE_P(
         // 5 % lower, but the machine scatters by 40 %: that says nothing.
         CompareCase{"noisy",
                     with(earlierRuns(40), MadeRun(20, scaled(earlierRuns(40)[4].samples, 0.95))),
-                    Verdict::NoChange, "no change (-"},
+                    Verdict::CannotTell,
+                    "-12.6 %, which cannot be told from this machine's scatter: the smallest "
+                    "change these 10 runs can tell is 15.2 %"},
         // Each run's samples agree to 0.1 %, but fresh processes differ by up to 6 %: a latest
         // run 4.4 % below the others' median is one of them, not a slower machine. Over the
         // samples, it would be called slower at 99 % confidence.
         CompareCase{"processes_scatter",
                     with(runsScatteringBetweenProcesses(), MadeRun(20, tight(0.956))),
-                    Verdict::NoChange, "no change (-4.4 %, Student's t over the runs: "},
+                    Verdict::CannotTell,
+                    "-4.4 %, which cannot be told from this machine's scatter: the smallest "
+                    "change these 8 runs can tell is 5.6 %"},
         CompareCase{"too_few_runs",
                     with({kQuiet[0], kQuiet[1], kQuiet[2]}, MadeRun(20, kLatestSamples)),
                     Verdict::NotComparable,
@@ -172,10 +185,53 @@ INSTANTIATE_TEST_SUITE_P(
                         MadeRun(20, kLatestSamples)),
                     Verdict::NotComparable,
                     "not comparable: fewer than 5 clean earlier runs on this machine (4)"},
-        CompareCase{"kernel_changed",
-                    with(kQuiet, MadeRun(20, kLatestSamples, {}, "whetstone", "6.1.0-18-amd64")),
+        // A kernel update is the question, not a reason to stop answering it.
+        CompareCase{"slower_since_the_kernel_changed",
+                    with(kQuiet, MadeRun(20, scaled(kLatestSamples, 0.95), {}, "whetstone",
+                                         "6.1.0-18-amd64")),
+                    Verdict::Slower,
+                    "slower by 5.0 % since the kernel changed from 6.1.0-17-amd64 to "
+                    "6.1.0-18-amd64 (Student's t over the runs: over 99.9 % confidence, the "
+                    "latest run's median against those of 10 runs before the change)"},
+        // Five clean runs since the update are the reference of their own.
+        CompareCase{"runs_since_the_change",
+                    [] {
+                        auto runs = kQuiet;
+                        for (int i = 0; i < 6; ++i)
+                            runs.push_back(MadeRun(20 + i, scaled(kLatestSamples, 0.95), {},
+                                                   "whetstone", "6.1.0-18-amd64"));
+                        return runs;
+                    }(),
+                    Verdict::NoChange, "no change beyond 1.0 % (+0.0 %, "},
+        // Before a second change the runs are of yet other settings: not a mixture.
+        CompareCase{"two_changes",
+                    [] {
+                        auto runs = kQuiet;
+                        runs.push_back(MadeRun(20, kLatestSamples, {}, "whetstone", "6.1.0-18"));
+                        runs.push_back(MadeRun(21, kLatestSamples, {}, "whetstone", "6.1.0-19"));
+                        return runs;
+                    }(),
                     Verdict::NotComparable,
-                    "not comparable: the kernel changed (6.1.0-17-amd64 to 6.1.0-18-amd64)"},
+                    "not comparable: fewer than 5 clean earlier runs on this machine (1) before "
+                    "the kernel changed from 6.1.0-18 to 6.1.0-19"},
+        CompareCase{"other_work",
+                    with(kQuiet,
+                         [] {
+                             auto run = MadeRun(20, kLatestSamples);
+                             run.measurementVersion = 2;
+                             return run;
+                         }()),
+                    Verdict::NotComparable,
+                    "not comparable: the measured work changed (version 1 to 2)"},
+        CompareCase{"other_processors_allowed",
+                    with(kQuiet,
+                         [] {
+                             auto run = MadeRun(20, kLatestSamples);
+                             run.fingerprint.cpusAllowed = "0";
+                             return run;
+                         }()),
+                    Verdict::NotComparable,
+                    "not comparable: the processors allowed changed (0-1 to 0)"},
         CompareCase{"other_processor",
                     with(kQuiet,
                          [] {
@@ -187,6 +243,27 @@ INSTANTIATE_TEST_SUITE_P(
         CompareCase{
             "nothing_kept", {}, Verdict::NotComparable, "not comparable: no run is stored"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Only what is known on both sides is a change: runs kept before the build was recorded are not
+// set apart from every later one.
+TEST(FingerprintTest, NamesEveryKnownChangeAndNoUnknownOne)
+{
+    Fingerprint before = MadeRun(1, {1}).fingerprint;
+    Fingerprint after = before;
+    EXPECT_EQ(after.ChangeFrom(before), "");
+    after.kernel = "6.1.0-18-amd64";
+    after.build = "cpugauge 1.0.1.0";
+    EXPECT_EQ(after.ChangeFrom(before), "the kernel changed from 6.1.0-17-amd64 to "
+                                        "6.1.0-18-amd64 and the program's build changed from "
+                                        "cpugauge 1.0.0.0 GNU 12.2.0 to cpugauge 1.0.1.0");
+    before.build.clear();
+    before.mathLibrary.clear();
+    after.mathLibrary = "glibc 2.37";
+    EXPECT_EQ(after.ChangeFrom(before), "the kernel changed from 6.1.0-17-amd64 to 6.1.0-18-amd64");
+    EXPECT_TRUE(after.SameMachine(before));
+    after.hypervisor.clear();
+    EXPECT_EQ(after.MachineDifferenceFrom(before), "the hypervisor changed (KVMKVMKVM to none)");
+}
 
 TEST(CompareTest, OnlyTheLatestMachinesRunsMakeTheBand)
 {
