@@ -3,18 +3,15 @@
 #include "base/Format.h"
 #include "base/Statistics.h"
 #include "history/PredictionTest.h"
+#include "history/RunSteps.h"
 #include "measure/MeasurementTable.h"
 
 #include <algorithm>
+#include <ctime>
 
 namespace cpugauge {
 
 namespace {
-
-double medianOf(const StoredRun &run)
-{
-    return run.samples.empty() ? run.value : Summarise(run.samples).median;
-}
 
 // The q-quantile by linear interpolation between the sorted values.
 double quantile(std::vector<double> values, double q)
@@ -101,6 +98,32 @@ void judge(Comparison &comparison, const std::vector<double> &earlier, double la
                                                           : Comparison::Verdict::Faster;
 }
 
+// The recent step in the clean runs of the latest's machine, across every change on it; the
+// oldest run the latest is held to marks where the runs it is held to begin.
+std::optional<ChangePoint> trendOf(const std::vector<StoredRun> &runs,
+                                   const std::string &measurement, const StoredRun &oldest)
+{
+    const auto clean = CleanRunsOfLatestMachine(runs, measurement);
+    const auto begin = std::find(clean.begin(), clean.end(), &oldest);
+    return TrendOf(StepsInRuns(clean), clean.size(),
+                   static_cast<std::size_t>(begin - clean.begin()));
+}
+
+// "; the runs show a step of -3.1 % on 2026-12-01 (99.0 % confidence)", or nothing.
+std::string trendText(const std::optional<ChangePoint> &trend, const FormatSettings &settings)
+{
+    if (!trend)
+        return "";
+    const auto seconds = static_cast<std::time_t>(trend->timeMs / 1000);
+    std::tm parts{};
+    localtime_r(&seconds, &parts);
+    char day[16];
+    std::strftime(day, sizeof day, "%Y-%m-%d", &parts);
+    return "; the runs show a step of " + SignedPercentText(trend->changePercent, settings) +
+           " on " + day + " (" + ConfidenceText(trend->confidence, settings) + ")" +
+           (trend->fingerprintChange.empty() ? "" : " when " + trend->fingerprintChange);
+}
+
 } // namespace
 
 Comparison Compare(const std::vector<StoredRun> &runs, const std::string &measurement)
@@ -136,8 +159,11 @@ Comparison Compare(const std::vector<StoredRun> &runs, const std::string &measur
                 (reference.otherMachine.empty() ? "" : "; before them, " + reference.otherMachine));
     std::vector<double> earlier;
     for (const StoredRun *run : reference.runs)
-        earlier.push_back(medianOf(*run));
-    judge(comparison, earlier, medianOf(latest));
+        earlier.push_back(run->Median());
+    judge(comparison, earlier, latest.Median());
+    if (comparison.verdict == Comparison::Verdict::CannotTell ||
+        comparison.verdict == Comparison::Verdict::NoChange)
+        comparison.trend = trendOf(runs, measurement, *reference.runs.back());
     return comparison;
 }
 
@@ -162,15 +188,13 @@ std::string Comparison::Sentence(const FormatSettings &settings) const
 {
     if (verdict == Verdict::NotComparable)
         return "not comparable: " + reason;
-    const double confidence = (1 - pValue) * 100;
-    const std::string test =
-        "Student's t over the runs: " +
-        (confidence > 99.9 ? std::string("over 99.9") : FormatFloat("0.0", confidence, settings)) +
-        " % confidence, the latest run's median against those of " + std::to_string(earlierRuns) +
-        (since.empty() ? " earlier runs" : " runs before the change");
+    const std::string test = "Student's t over the runs: " + ConfidenceText(1 - pValue, settings) +
+                             ", the latest run's median against those of " +
+                             std::to_string(earlierRuns) +
+                             (since.empty() ? " earlier runs" : " runs before the change");
     const auto percent = [&](double value) { return FormatFloat("0.0", value, settings) + " %"; };
     const std::string change = percent(std::abs(changePercent));
-    const std::string signedChange = (changePercent < 0 ? "-" : "+") + change;
+    const std::string signedChange = SignedPercentText(changePercent, settings);
     const std::string sinceText = since.empty() ? "" : " since " + since;
     switch (verdict) {
     case Verdict::Slower:
@@ -181,10 +205,10 @@ std::string Comparison::Sentence(const FormatSettings &settings) const
         return signedChange + sinceText +
                ", which cannot be told from this machine's scatter: the smallest change these " +
                std::to_string(earlierRuns) + " runs can tell is " + percent(smallestChangePercent) +
-               " (" + test + ")";
+               " (" + test + ")" + trendText(trend, settings);
     default:
         return "no change beyond " + percent(kMinChangePercent) + sinceText + " (" + signedChange +
-               ", " + test + ")";
+               ", " + test + ")" + trendText(trend, settings);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/FormatSettings.h"
+#include "history/ChangePoints.h"
 #include "history/StoredRun.h"
 
 #include <optional>
@@ -15,7 +16,8 @@ namespace cpugauge {
 // Disturbed runs, whose long slow tail would break the bell the test assumes, are the doubtful
 // ones, and they are left out. Where the kernel, the microcode, the governor, the maths library
 // or the build changed and fewer than kMinEarlierRuns runs followed, the latest run is held to
-// the runs before that change, and the change is named.
+// the runs before that change, and the change is named. Where the latest run alone tells no change
+// but the same machine's clean runs show a recent step (TrendOf), that step is the trend.
 struct Comparison {
     // CannotTell: the change is smaller than the earlier runs' scatter lets the test see.
     // NoChange: the test sees it, but it is below kMinChangePercent.
@@ -32,9 +34,12 @@ struct Comparison {
     std::size_t earlierRuns = 0;
     std::string since; // the change the earlier runs came before ("the kernel changed from…")
     std::optional<StoredRun> latest;
+    // Only with CannotTell or NoChange; its time and change filled in.
+    std::optional<ChangePoint> trend;
 
     // "slower by 12.0 % (Student's t over the runs: ...)", "-3.1 %, which cannot be told from
-    // this machine's scatter: ..." or "not comparable: a different processor".
+    // this machine's scatter: ...; the runs show a step of -3.1 % on 2026-12-01 (99.0 %
+    // confidence)" or "not comparable: a different processor". Dates are local.
     std::string Sentence(const FormatSettings &settings) const;
     static const char *VerdictKey(Verdict verdict); // "slower", "faster", ... for machine output
 };

@@ -1,5 +1,6 @@
 #include "history/StoredRun.h"
 
+#include "base/Statistics.h"
 #include "conditions/ConditionsJson.h"
 #include "measure/MeasurementTable.h"
 #include "whetstone/AnswerDigest.h"
@@ -7,6 +8,11 @@
 #include <chrono>
 
 namespace cpugauge {
+
+double StoredRun::Median() const
+{
+    return samples.empty() ? value : Summarise(samples).median;
+}
 
 StoredRun StoredRunOf(const MeasurementResult &result, const std::string &version)
 {

@@ -29,6 +29,8 @@ struct StoredRun {
 
     bool Doubtful() const { return !doubts.empty(); }
     bool WrongAnswer() const { return answer == "wrong"; }
+    // The median of its samples, as it is compared; its value when it kept none.
+    double Median() const;
 };
 
 // A finished measurement, taken now on this machine, as the history keeps it.

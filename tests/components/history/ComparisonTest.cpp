@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+
 namespace cpugauge {
 namespace {
 
@@ -242,6 +245,84 @@ INSTANTIATE_TEST_SUITE_P(
                     Verdict::NotComparable, "not comparable: a different processor"},
         CompareCase{
             "nothing_kept", {}, Verdict::NotComparable, "not comparable: no run is stored"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// One run a day, each scattering by 1 % in a fixed pattern, at level(day) times 6.1 million.
+template <typename Level>
+std::vector<StoredRun> daily(int days, Level level, const std::string &kernelFrom = "",
+                             int fromDay = 0)
+{
+    std::vector<StoredRun> runs;
+    for (int day = 0; day < days; ++day) {
+        const double offset = static_cast<double>(day * 37 % 21) / 10 - 1;
+        const std::string kernel =
+            !kernelFrom.empty() && day >= fromDay ? kernelFrom : "6.1.0-17-amd64";
+        runs.push_back(MadeRun(1'700'000'000 + day * 86'400, tight(level(day) * (1 + offset / 100)),
+                               {}, "whetstone", kernel));
+    }
+    return runs;
+}
+
+struct TrendingCase {
+    const char *name;
+    std::vector<StoredRun> runs;
+    Comparison::Verdict verdict;
+    const char *trend; // how the sentence ends, or null for no trend
+};
+
+void PrintTo(const TrendingCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class CompareTrendTest : public testing::TestWithParam<TrendingCase> {
+protected:
+    void SetUp() override { setenv("TZ", "UTC", 1); } // the sentence's day is local
+    void TearDown() override { unsetenv("TZ"); }
+};
+
+TEST_P(CompareTrendTest, NamesTheStepTheLatestRunAloneDoesNotShow)
+{
+    const TrendingCase &c = GetParam();
+    const Comparison comparison = Compare(c.runs, "whetstone");
+    const std::string sentence = comparison.Sentence(FormatSettings());
+    EXPECT_EQ(comparison.verdict, c.verdict) << sentence;
+    ASSERT_EQ(comparison.trend.has_value(), c.trend != nullptr) << sentence;
+    if (!c.trend)
+        return;
+    const std::string ending = c.trend;
+    ASSERT_GE(sentence.size(), ending.size()) << sentence;
+    EXPECT_EQ(sentence.substr(sentence.size() - ending.size()), ending) << sentence;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompareTrendTest,
+    testing::Values(
+        // 1 % slower each week for ten weeks: the latest run lies within the scatter of all the
+        // earlier ones, which the decline widens; the steps in them show it.
+        TrendingCase{"slow_decline", daily(70, [](int day) { return std::pow(0.99, day / 7.0); }),
+                     Verdict::CannotTell,
+                     "; the runs show a step of -1.7 % on 2024-01-14 (over 99.9 % confidence)"},
+        TrendingCase{"no_step", daily(70, [](int) { return 1.0; }), Verdict::CannotTell, nullptr},
+        TrendingCase{"no_change", with(kQuiet, MadeRun(20, kLatestSamples)), Verdict::CannotTell,
+                     nullptr},
+        // Ten runs since a kernel update made it 4 % slower are the runs the latest is held to;
+        // the step where they begin is the trend, with the update named (-3.7 %: the medians
+        // of the eleven runs after it and the thirty before, which scatter by 1 %).
+        TrendingCase{"since_a_kernel_update",
+                     daily(
+                         41, [](int day) { return day < 30 ? 1 : 0.96; }, "6.1.0-18-amd64", 30),
+                     Verdict::CannotTell,
+                     "; the runs show a step of -3.7 % on 2023-12-14 (over 99.9 % confidence) "
+                     "when the kernel changed from 6.1.0-17-amd64 to 6.1.0-18-amd64"},
+        // Long after it, the step is where the runs the latest is held to begin: history.
+        TrendingCase{"long_after_a_kernel_update",
+                     daily(
+                         61, [](int day) { return day < 30 ? 1 : 0.96; }, "6.1.0-18-amd64", 30),
+                     Verdict::CannotTell, nullptr},
+        // The latest run alone tells it: no trend to add.
+        TrendingCase{"slower_alone", daily(36, [](int day) { return day < 30 ? 1 : 0.85; }),
+                     Verdict::Slower, nullptr}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Only what is known on both sides is a change: runs kept before the build was recorded are not
