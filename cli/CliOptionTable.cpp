@@ -85,6 +85,13 @@ constexpr CliOption kOptions[] = {
      [](CliOptions &options, const std::string &value) {
          options.plotFile = parseFile("--plot", value);
      }},
+    {"--changes", "", "", CliValueKind::None, kWithHistory,
+     "lists instead the steps in the clean runs of the latest run's\n"
+     "machine, each with its size, confidence and what changed there",
+     "list instead the steps found in the clean runs of the latest run's machine, each with its\n"
+     "time, size, confidence and what changed on the machine there (see\n"
+     ".BR HISTORY ).",
+     [](CliOptions &options, const std::string &) { options.changes = true; }},
     {"--fail-if-slower", "", "PCT", CliValueKind::Number, kWithCompare,
      "exit with status 3 when one is slower by PCT % or more, 5 when one\n"
      "could not be compared",

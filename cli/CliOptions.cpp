@@ -134,10 +134,11 @@ CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
             throw std::invalid_argument(std::string(option->name) + goesWith(*option));
     if (!measure && options.cores)
         throw std::invalid_argument("cores is a measurement, not kept in the history");
-    // Without names, every measurement; compare has only the timed ones to compare.
+    // Without names, every measurement; compare and the steps have only the timed ones to look at.
+    const bool timedOnly = options.command == Command::Compare || options.changes;
     if (options.measurements.empty() && !options.cores)
         for (const MeasurementRow &row : MeasurementTable())
-            if (row.timed || options.command != Command::Compare)
+            if (row.timed || !timedOnly)
                 options.measurements.push_back(row.measurement);
     return options;
 }
@@ -146,7 +147,7 @@ std::string CliOptions::Usage()
 {
     return "Usage: cpugauge-cli [--json] [--repeat N] [--no-save] [--prometheus FILE] [--]\n"
            "                   [cpu] [speed] [whetstone] [cores]\n"
-           "       cpugauge-cli history [--json] [--plot FILE.svg] [NAME...]\n"
+           "       cpugauge-cli history [--json] [--plot FILE.svg] [--changes] [NAME...]\n"
            "       cpugauge-cli compare [--json] [--fail-if-slower PCT] [NAME...]\n"
            "       cpugauge-cli --help | --version\n"
            "\n"

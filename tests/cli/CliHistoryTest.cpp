@@ -52,6 +52,30 @@ protected:
         store_.Save(runs);
     }
 
+    // Whetstone runs a minute apart, stretch after stretch: each (count, level, kernel) is that
+    // many runs at that level times 6 million, scattering by 0.1 % in a fixed pattern.
+    struct Stretch {
+        int runs;
+        double level;
+        const char *kernel;
+    };
+    void seedStretches(const std::vector<Stretch> &stretches)
+    {
+        std::vector<StoredRun> runs;
+        for (const Stretch &stretch : stretches)
+            for (int i = 0; i < stretch.runs; ++i) {
+                StoredRun run;
+                run.timeMs = 1'700'000'000'000 + static_cast<std::int64_t>(runs.size()) * 60'000;
+                run.measurement = "whetstone";
+                const double offset = static_cast<double>(runs.size() * 37 % 21) / 10 - 1;
+                run.samples = {6e6 * stretch.level * (1 + offset / 1000)};
+                run.value = run.samples[0];
+                run.fingerprint.kernel = stretch.kernel;
+                runs.push_back(run);
+            }
+        store_.Save(runs);
+    }
+
     static std::string bytesOf(const std::filesystem::path &file)
     {
         std::ifstream in(file, std::ios::binary);
@@ -226,6 +250,73 @@ TEST_F(CliHistoryTest, ComparesAcrossAKernelUpdateAndNamesIt)
               "the kernel changed from 6.1.0-17-amd64 to 6.1.0-18-amd64");
 }
 
+constexpr const char *kKernel17 = "6.1.0-17-amd64", *kKernel18 = "6.1.0-18-amd64";
+
+// A step where the kernel changed is named with it; a step with no change on the machine, alone.
+TEST_F(CliHistoryTest, ListsTheStepsInTheRunsAndTheChangeAtEach)
+{
+    seedStretches({{12, 1, kKernel17}, {12, 0.96, kKernel18}, {12, 1, kKernel18}});
+    ASSERT_EQ(run("history --changes whetstone"), 0) << err_;
+    EXPECT_EQ(out_, "2023-11-14 22:25:20  whetstone  -4.0 %  (over 99.9 % confidence)  the kernel "
+                    "changed from 6.1.0-17-amd64 to 6.1.0-18-amd64\n"
+                    "2023-11-14 22:37:20  whetstone  +4.2 %  (over 99.9 % confidence)\n");
+
+    ASSERT_EQ(run("history --changes --json"), 0) << err_;
+    const auto json = nlohmann::json::parse(out_);
+    EXPECT_EQ(json["file"], store_.File().string());
+    const auto &changes = json["changes"];
+    ASSERT_EQ(changes.size(), 2u) << out_;
+    for (const auto &change : changes) {
+        std::vector<std::string> keys;
+        for (const auto &[key, value] : change.items())
+            keys.push_back(key);
+        EXPECT_EQ(keys, (std::vector<std::string>{"changed", "confidence", "measurement", "percent",
+                                                  "time"}));
+        EXPECT_EQ(change["measurement"], "whetstone");
+        EXPECT_GT(change["confidence"].get<double>(), 99.9);
+    }
+    EXPECT_EQ(changes[0]["time"], "2023-11-14T22:25:20Z");
+    EXPECT_NEAR(changes[0]["percent"].get<double>(), -4, 0.1);
+    EXPECT_EQ(changes[0]["changed"], "the kernel changed from 6.1.0-17-amd64 to 6.1.0-18-amd64");
+    EXPECT_EQ(changes[1]["time"], "2023-11-14T22:37:20Z");
+    EXPECT_NEAR(changes[1]["percent"].get<double>(), 4.2, 0.1);
+    EXPECT_TRUE(changes[1]["changed"].is_null());
+}
+
+// Each measurement says so when it has none; the generation, read and never timed, is not
+// looked at unless named.
+TEST_F(CliHistoryTest, SaysWhenTheRunsShowNoStep)
+{
+    seedStretches({{24, 1, kKernel17}, {12, 1, kKernel18}});
+    ASSERT_EQ(run("history --changes"), 0) << err_;
+    EXPECT_EQ(out_, "speed: no run is kept\n"
+                    "whetstone: no step in its 36 clean runs on the latest run's machine\n");
+    ASSERT_EQ(run("history --changes cpu"), 0) << err_;
+    EXPECT_EQ(out_, "cpu: the processor generation is read, not timed\n");
+    ASSERT_EQ(run("history --changes --json"), 0) << err_;
+    EXPECT_EQ(nlohmann::json::parse(out_)["changes"], nlohmann::json::array());
+}
+
+// The latest run is like the nine since the kernel update; the runs show the update's step.
+TEST_F(CliHistoryTest, ComparesAndNamesTheStepTheRunsShow)
+{
+    seedStretches({{12, 1, kKernel17}, {10, 0.96, kKernel18}});
+    ASSERT_EQ(run("compare whetstone"), 0) << err_;
+    EXPECT_EQ(out_.rfind("Whetstones Index: no change beyond 1.0 % (", 0), 0u) << out_;
+    EXPECT_NE(out_.find("); the runs show a step of -4.0 % on 2023-11-14 (over 99.9 % confidence) "
+                        "when the kernel changed from 6.1.0-17-amd64 to 6.1.0-18-amd64\n"),
+              std::string::npos)
+        << out_;
+    ASSERT_EQ(run("compare --json whetstone"), 0) << err_;
+    const auto json = nlohmann::json::parse(out_).at("whetstone");
+    EXPECT_EQ(json["verdict"], "no change");
+    ASSERT_TRUE(json["trend"].is_object()) << out_;
+    EXPECT_EQ(json["trend"]["time"], "2023-11-14T22:25:20Z");
+    EXPECT_NEAR(json["trend"]["percent"].get<double>(), -4, 0.1);
+    EXPECT_GT(json["trend"]["confidence"].get<double>(), 99.9);
+    EXPECT_EQ(json["trend"]["changed"], "the kernel changed from 6.1.0-17-amd64 to 6.1.0-18-amd64");
+}
+
 // An earlier run planted in the history, made from a real one with one thing changed.
 struct PlantedCase {
     const char *name;
@@ -292,7 +383,8 @@ TEST_F(CliHistoryTest, RefusesOptionsThatDoNotGoTogether)
 {
     for (const char *arguments :
          {"--plot x.svg", "compare --plot x.svg", "history --repeat 3", "--fail-if-slower 5",
-          "compare --fail-if-slower x", "compare --fail-if-slower 101", "history --no-save"}) {
+          "compare --fail-if-slower x", "compare --fail-if-slower 101", "history --no-save",
+          "--changes", "compare --changes", "history --changes=yes"}) {
         EXPECT_EQ(run(arguments), 2) << arguments;
         EXPECT_NE(err_.find("Try 'cpugauge-cli --help'."), std::string::npos) << arguments;
     }
