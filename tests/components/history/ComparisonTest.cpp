@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 
 namespace cpugauge {
 namespace {
@@ -277,8 +278,17 @@ void PrintTo(const TrendingCase &c, std::ostream *out)
 
 class CompareTrendTest : public testing::TestWithParam<TrendingCase> {
 protected:
-    void SetUp() override { setenv("TZ", "UTC", 1); } // the sentence's day is local
-    void TearDown() override { unsetenv("TZ"); }
+    // The sentence's day is local; the C library reads TZ again only when told to.
+    void SetUp() override
+    {
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    void TearDown() override
+    {
+        unsetenv("TZ");
+        tzset();
+    }
 };
 
 TEST_P(CompareTrendTest, NamesTheStepTheLatestRunAloneDoesNotShow)
