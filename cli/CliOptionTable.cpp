@@ -86,13 +86,10 @@ constexpr CliOption kOptions[] = {
          options.plotFile = parseFile("--plot", value);
      }},
     {"--fail-if-slower", "", "PCT", CliValueKind::Number, kWithCompare,
-     "exit with status 3 when one is slower by PCT % or more, 5 when one
-"
+     "exit with status 3 when one is slower by PCT % or more, 5 when one\n"
      "could not be compared",
-     "exit with status 3 when a figure is slower than the earlier runs by
-"
-     ".I PCT
-"
+     "exit with status 3 when a figure is slower than the earlier runs by\n"
+     ".I PCT\n"
      "percent or more, and with status 5 when a figure could not be compared.",
      [](CliOptions &options, const std::string &value) {
          options.failIfSlower = parsePercent(value);
