@@ -50,7 +50,7 @@ cpugauge::StoredRun madeRun(int index, const std::string &measurement, double le
     run.conditionsJson = "{}";
     run.version = "1.0.0.0";
     if (index / 2 % 30 == 29) // of each measurement's runs
-        run.doubts = {"it had the processor for only 61 % of its run time"};
+        run.notes = {"it had the processor for only 61 % of its run time"};
     run.fingerprint = {"GenuineIntel",
                        "6",
                        "85",

@@ -48,7 +48,7 @@ Reference referenceFor(const std::vector<const StoredRun *> &own, const StoredRu
     const StoredRun *settingsOf = &latest; // the runs of a segment share this one's settings
     for (auto run = own.rbegin() + 1; run != own.rend(); ++run) {
         const StoredRun &earlier = **run;
-        if (earlier.Doubtful() || earlier.WrongAnswer())
+        if (earlier.Noted() || earlier.WrongAnswer())
             continue;
         if (!latest.fingerprint.SameMachine(earlier.fingerprint) ||
             earlier.measurementVersion != latest.measurementVersion) {
@@ -142,8 +142,8 @@ Comparison Compare(const std::vector<StoredRun> &runs, const std::string &measur
     comparison.latest = latest;
     if (latest.WrongAnswer())
         return notComparable(comparison, "the latest run computed a wrong answer");
-    if (latest.Doubtful())
-        return notComparable(comparison, "the latest run is doubtful: " + latest.doubts.front());
+    if (latest.Noted())
+        return notComparable(comparison, "the latest run is doubtful: " + latest.notes.front());
 
     const Reference reference = referenceFor(own, latest);
     comparison.earlierRuns = reference.runs.size();
@@ -217,7 +217,7 @@ std::optional<Band> CleanBand(const std::vector<StoredRun> &runs, const std::str
 {
     std::vector<double> values;
     for (const StoredRun &run : runs)
-        if (run.measurement == measurement && !run.Doubtful() && !run.WrongAnswer() &&
+        if (run.measurement == measurement && !run.Noted() && !run.WrongAnswer() &&
             run.fingerprint == fingerprint)
             values.push_back(run.value);
     if (values.empty())

@@ -10,7 +10,7 @@ std::vector<ChangePoint> MachineSteps(const std::vector<StoredRun> &runs, const 
     std::vector<double> medians;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const StoredRun &run = runs[i];
-        if (run.measurement != latest.measurement || run.Doubtful() || run.WrongAnswer() ||
+        if (run.measurement != latest.measurement || run.Noted() || run.WrongAnswer() ||
             run.measurementVersion != latest.measurementVersion ||
             !run.fingerprint.SameMachine(latest.fingerprint))
             continue;

@@ -17,7 +17,7 @@ std::vector<const StoredRun *> CleanRunsOfLatestMachine(const std::vector<Stored
     if (!latest)
         return clean;
     for (const StoredRun &run : runs)
-        if (run.measurement == measurement && !run.Doubtful() && !run.WrongAnswer() &&
+        if (run.measurement == measurement && !run.Noted() && !run.WrongAnswer() &&
             run.measurementVersion == latest->measurementVersion &&
             run.fingerprint.SameMachine(latest->fingerprint))
             clean.push_back(&run);

@@ -25,7 +25,7 @@ StoredRun StoredRunOf(const MeasurementResult &result, const std::string &versio
     run.text = result.text;
     run.elapsedMs = result.elapsedMs;
     run.samples = result.samples;
-    run.doubts = result.conditions.Doubts();
+    run.notes = result.conditions.Notes();
     run.conditionsJson = JsonOf(result.conditions).dump();
     run.version = version;
     run.measurementVersion = RowOf(result.measurement).version;

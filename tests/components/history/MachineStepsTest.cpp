@@ -50,7 +50,7 @@ TEST(MachineStepsTest, FindsTheStepInTheMachinesOwnCleanRunsAlone)
     const StoredRun &first = runs[step.index];
     EXPECT_EQ(first.fingerprint.kernel, "6.1.0-18-amd64");
     EXPECT_LT(first.value, 5e6);
-    EXPECT_TRUE(runs[step.index - 1].Doubtful() || runs[step.index - 1].value > 5e6);
+    EXPECT_TRUE(runs[step.index - 1].Noted() || runs[step.index - 1].value > 5e6);
     EXPECT_EQ(step.timeMs, first.timeMs);
     EXPECT_NEAR(step.changePercent, -20, 1);
     EXPECT_GE(step.confidence, 1 - kStepSignificance);
