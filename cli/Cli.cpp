@@ -13,6 +13,7 @@
 #include "speed/CPU.h"
 #include "whetstone/Whetston.h"
 #if CPUGAUGE_HAVE_HISTORY
+#include "FleetReading.h"
 #include "HistoryCommands.h"
 #endif
 
@@ -68,7 +69,9 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
     out << (options.json ? JsonReport(run) : TextReport(run, settings));
     out.flush();
     bool failed = !run.failures.empty();
-    if (!options.prometheus.empty() && !WritePrometheusReport(options.prometheus, run.results, err))
+    // Reading the history for its steps waits for no program that writes to it (WAL).
+    if (!options.prometheus.empty() &&
+        !WritePrometheusReport(options.prometheus, run.results, fleetOf(options, run.results), err))
         failed = true;
     // After the measuring, so that keeping them competes with none, and after the figures, which
     // a history that another program holds (up to 5 s) must not hold up.
@@ -146,6 +149,21 @@ void Cli::checkAnswers(std::vector<MeasurementResult> &results) const
     HistoryCommands(store, textSettings_).CheckAnswers(results);
 #else
     (void)results;
+#endif
+}
+
+PrometheusFleet Cli::fleetOf(const CliOptions &options,
+                             const std::vector<MeasurementResult> &results) const
+{
+#if CPUGAUGE_HAVE_HISTORY
+    std::optional<HistoryStore> store;
+    if (historyFile_ && !historyFile_->empty())
+        store.emplace(*historyFile_);
+    return ReadFleet(results, store ? &*store : nullptr, store && options.save);
+#else
+    (void)options;
+    (void)results;
+    return {};
 #endif
 }
 

@@ -5,6 +5,7 @@
 #include "base/FormatSettings.h"
 #include "conditions/ConditionsProbe.h"
 #include "cores/Affinity.h"
+#include "export/PrometheusFleet.h"
 
 #include <filesystem>
 #include <iosfwd>
@@ -41,6 +42,10 @@ private:
                         std::ostream &err) const;
     void measureCores(const CliOptions &options, ProgressLine *progress, MeasuredRun &run,
                       std::ostream &err) const;
+    // The machine and the latest steps in its history, for the Prometheus file; nothing in a
+    // build that keeps no history, whose fingerprint it is.
+    PrometheusFleet fleetOf(const CliOptions &options,
+                            const std::vector<MeasurementResult> &results) const;
     // Marks each Whetstone answer that the history's earlier runs disagree with.
     void checkAnswers(std::vector<MeasurementResult> &results) const;
     int runHistory(const CliOptions &options, const std::vector<MeasurementResult> &results,

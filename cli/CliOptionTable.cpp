@@ -85,11 +85,19 @@ constexpr CliOption kOptions[] = {
      [](CliOptions &options, const std::string &value) {
          options.plotFile = parseFile("--plot", value);
      }},
+    {"--changes", "", "", CliValueKind::None, kWithHistory,
+     "lists instead the steps in the clean runs of the latest run's\n"
+     "machine, each with its size, confidence and what changed there",
+     "list instead the steps found in the clean runs of the latest run's machine, each with its\n"
+     "time, size, confidence and what changed on the machine there (see\n"
+     ".BR HISTORY ).",
+     [](CliOptions &options, const std::string &) { options.changes = true; }},
     {"--fail-if-slower", "", "PCT", CliValueKind::Number, kWithCompare,
-     "exit with status 3 when one is slower by PCT % or more",
+     "exit with status 3 when one is slower by PCT % or more, 5 when one\n"
+     "could not be compared",
      "exit with status 3 when a figure is slower than the earlier runs by\n"
      ".I PCT\n"
-     "percent or more.",
+     "percent or more, and with status 5 when a figure could not be compared.",
      [](CliOptions &options, const std::string &value) {
          options.failIfSlower = parsePercent(value);
      }},

@@ -134,10 +134,11 @@ CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
             throw std::invalid_argument(std::string(option->name) + goesWith(*option));
     if (!measure && options.cores)
         throw std::invalid_argument("cores is a measurement, not kept in the history");
-    // Without names, every measurement; compare has only the timed ones to compare.
+    // Without names, every measurement; compare and the steps have only the timed ones to look at.
+    const bool timedOnly = options.command == Command::Compare || options.changes;
     if (options.measurements.empty() && !options.cores)
         for (const MeasurementRow &row : MeasurementTable())
-            if (row.timed || options.command != Command::Compare)
+            if (row.timed || !timedOnly)
                 options.measurements.push_back(row.measurement);
     return options;
 }
@@ -146,7 +147,7 @@ std::string CliOptions::Usage()
 {
     return "Usage: cpugauge-cli [--json] [--repeat N] [--no-save] [--prometheus FILE] [--]\n"
            "                   [cpu] [speed] [whetstone] [cores]\n"
-           "       cpugauge-cli history [--json] [--plot FILE.svg] [NAME...]\n"
+           "       cpugauge-cli history [--json] [--plot FILE.svg] [--changes] [NAME...]\n"
            "       cpugauge-cli compare [--json] [--fail-if-slower PCT] [NAME...]\n"
            "       cpugauge-cli --help | --version\n"
            "\n"
@@ -165,7 +166,7 @@ std::string CliOptions::Usage()
                return option.GoesWith(Command::History) && !option.GoesWith(Command::Measure);
            }) +
            "compare sets the latest run of speed and whetstone against the earlier clean runs\n"
-           "of this machine: slower, faster, no change or not comparable, and why;\n" +
+           "of this machine: slower, faster, no change, cannot tell or not comparable, and why;\n" +
            optionLines([](const CliOption &option) {
                return option.GoesWith(Command::Compare) && !option.GoesWith(Command::Measure);
            }) +
@@ -180,7 +181,8 @@ std::string CliOptions::Usage()
            "or the output or FILE could not be written (\"write error\" and the reason on\n"
            "standard error), 2 on a usage error, 3 when compare found a figure slower than\n"
            "--fail-if-slower allows, 4 when a Whetstone computed a wrong answer (whatever else\n"
-           "failed). A run the history could not keep is still reported, with the reason on\n"
+           "failed), 5 when compare --fail-if-slower could not compare a figure. A run the history "
+           "could not keep is still reported, with the reason on\n"
            "standard error, and does not change the status.\n";
 }
 

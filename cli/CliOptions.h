@@ -15,8 +15,8 @@ struct CliOptions {
     // Measure (and keep the runs), list the kept runs, or compare the latest with earlier ones.
     enum class Command { Measure, History, Compare };
     Command command = Command::Measure;
-    // In the order named, each once; when none is named all of them, or for compare the two
-    // timed ones.
+    // In the order named, each once; when none is named all of them, or for compare and
+    // history --changes the two timed ones.
     std::vector<Measurement> measurements;
     bool cores = false; // every core, only when named; after the others
     bool json = false;
@@ -27,6 +27,7 @@ struct CliOptions {
     bool version = false;
     bool save = true;                   // --no-save keeps the runs out of the history
     std::filesystem::path plotFile;     // history --plot
+    bool changes = false;               // history --changes: the steps instead of the runs
     std::optional<double> failIfSlower; // compare --fail-if-slower, in percent
 
     static constexpr int kMaxRepeat = 1000;
@@ -34,6 +35,9 @@ struct CliOptions {
     static constexpr int kSlowerStatus = 3;
     // The exit status when a Whetstone computed a wrong answer, whatever else happened.
     static constexpr int kWrongAnswerStatus = 4;
+    // The exit status of compare --fail-if-slower when a figure could not be compared: a gate
+    // that compared nothing has not passed.
+    static constexpr int kNotComparedStatus = 5;
 
     // Throws std::invalid_argument with a message for the user on a usage error.
     static CliOptions Parse(const std::vector<std::string> &arguments);

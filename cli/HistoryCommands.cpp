@@ -6,6 +6,7 @@
 #include "cpugauge-version.h"
 #include "history/AnswerHistory.h"
 #include "history/Comparison.h"
+#include "history/RunSteps.h"
 #include "measure/MeasurementTable.h"
 
 #include <nlohmann/json.hpp>
@@ -71,6 +72,72 @@ nlohmann::ordered_json jsonOf(const StoredRun &run)
     if (!run.answer.empty())
         json.update({{"answer", run.answer}, {"digest", run.digest}, {"software", run.software}});
     return json;
+}
+
+// A step as history --changes and compare's trend give it in JSON.
+nlohmann::ordered_json jsonOf(const ChangePoint &step)
+{
+    return {{"time", timeText(step.timeMs, true)},
+            {"percent", step.changePercent},
+            {"confidence", step.confidence * 100},
+            {"changed", step.fingerprintChange.empty()
+                            ? nlohmann::ordered_json()
+                            : nlohmann::ordered_json(step.fingerprintChange)}};
+}
+
+// The steps in one measurement's runs, for history --changes.
+struct MeasurementSteps {
+    const MeasurementRow &row;
+    std::size_t cleanRuns; // of the latest run's machine, where the steps were looked for
+    std::vector<ChangePoint> steps;
+};
+
+// Each named measurement's steps; none looked for in one that is read, not timed.
+std::vector<MeasurementSteps> stepsOf(const CliOptions &options, const std::vector<StoredRun> &runs)
+{
+    std::vector<MeasurementSteps> all;
+    for (const Measurement measurement : options.measurements) {
+        const MeasurementRow &row = RowOf(measurement);
+        const auto clean = CleanRunsOfLatestMachine(runs, row.key);
+        all.push_back(
+            {row, clean.size(), row.timed ? StepsInRuns(clean) : std::vector<ChangePoint>()});
+    }
+    return all;
+}
+
+// One line a step, oldest first within each measurement, or one saying why it has none.
+void writeSteps(const std::vector<MeasurementSteps> &all, const FormatSettings &settings,
+                std::ostream &out)
+{
+    for (const auto &[row, cleanRuns, steps] : all) {
+        for (const ChangePoint &step : steps) {
+            out << timeText(step.timeMs, false) << "  " << row.key << "  "
+                << SignedPercentText(step.changePercent, settings) << "  ("
+                << ConfidenceText(step.confidence, settings) << ")";
+            if (!step.fingerprintChange.empty())
+                out << "  " << step.fingerprintChange;
+            out << '\n';
+        }
+        if (!row.timed)
+            out << row.key << ": " << row.name << " is read, not timed\n";
+        else if (cleanRuns == 0)
+            out << row.key << ": no run is kept\n";
+        else if (steps.empty())
+            out << row.key << ": no step in its " << cleanRuns
+                << " clean runs on the latest run's machine\n";
+    }
+}
+
+nlohmann::ordered_json stepsJson(const std::vector<MeasurementSteps> &all)
+{
+    auto changes = nlohmann::ordered_json::array();
+    for (const auto &[row, cleanRuns, steps] : all)
+        for (const ChangePoint &step : steps) {
+            nlohmann::ordered_json entry = {{"measurement", row.key}};
+            entry.update(jsonOf(step));
+            changes.push_back(entry);
+        }
+    return changes;
 }
 
 // history --plot; false after saying on err that the file could not be written.
@@ -148,6 +215,17 @@ int HistoryCommands::List(const CliOptions &options, std::ostream &out, std::ost
 
     if (!options.plotFile.empty() && !writePlot(options, shown, err))
         return 1;
+    if (options.changes) {
+        const auto steps = stepsOf(options, shown);
+        if (!options.json)
+            writeSteps(steps, settings_, out);
+        else
+            out << nlohmann::ordered_json{{"file", store_.File().string()},
+                                          {"changes", stepsJson(steps)}}
+                       .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+                << '\n';
+        return whole ? 0 : 1;
+    }
     if (options.json) {
         nlohmann::ordered_json json;
         json["file"] = store_.File().string();
@@ -176,6 +254,7 @@ int HistoryCommands::Compare(const CliOptions &options, std::ostream &out, std::
     if (!all)
         return 1;
     bool tooSlow = false;
+    bool notCompared = false;
     nlohmann::ordered_json json;
     json["file"] = store_.File().string();
     for (const Measurement measurement : options.measurements) {
@@ -185,6 +264,7 @@ int HistoryCommands::Compare(const CliOptions &options, std::ostream &out, std::
         tooSlow =
             tooSlow || (options.failIfSlower && comparison.verdict == Comparison::Verdict::Slower &&
                         -comparison.changePercent >= *options.failIfSlower);
+        notCompared = notCompared || comparison.verdict == Comparison::Verdict::NotComparable;
         if (!options.json) {
             out << row.caption << ": " << sentence << '\n';
             continue;
@@ -197,7 +277,12 @@ int HistoryCommands::Compare(const CliOptions &options, std::ostream &out, std::
             entry["change_percent"] = comparison.changePercent;
             entry["test"] = "Student's t over the runs";
             entry["p_value"] = comparison.pValue;
+            entry["smallest_change_percent"] = comparison.smallestChangePercent;
             entry["earlier_runs"] = comparison.earlierRuns;
+            entry["since"] = comparison.since.empty() ? nlohmann::ordered_json()
+                                                      : nlohmann::ordered_json(comparison.since);
+            entry["trend"] =
+                comparison.trend ? jsonOf(*comparison.trend) : nlohmann::ordered_json();
         }
         if (comparison.latest)
             entry["latest_id"] = comparison.latest->id;
@@ -208,7 +293,9 @@ int HistoryCommands::Compare(const CliOptions &options, std::ostream &out, std::
     // A verdict on part of the runs is no answer a script may take for the whole.
     if (!whole)
         return 1;
-    return tooSlow ? CliOptions::kSlowerStatus : 0;
+    if (tooSlow)
+        return CliOptions::kSlowerStatus;
+    return options.failIfSlower && notCompared ? CliOptions::kNotComparedStatus : 0;
 }
 
 } // namespace cpugauge

@@ -10,10 +10,11 @@
 namespace cpugauge {
 
 bool WritePrometheusReport(const std::filesystem::path &file,
-                           const std::vector<MeasurementResult> &results, std::ostream &err)
+                           const std::vector<MeasurementResult> &results,
+                           const PrometheusFleet &fleet, std::ostream &err)
 {
     try {
-        ReplaceFileAtomically(file, PrometheusTextOf(results));
+        ReplaceFileAtomically(file, PrometheusTextOf(results, fleet));
         return true;
     } catch (const std::system_error &error) {
         err << "cpugauge-cli: write error: " << EscapedText(error.what(), Backslashes::Kept)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/PrometheusFleet.h"
 #include "measure/Measurement.h"
 
 #include <filesystem>
@@ -8,9 +9,11 @@
 
 namespace cpugauge {
 
-// Replaces file with the figures in Prometheus's text format (PrometheusText.h), at once, never in
-// part. Returns false after saying why on err when it could not.
+// Replaces file with the figures in Prometheus's text format (PrometheusText.h), and what fleet
+// adds after them, at once, never in part. Returns false after saying why on err when it could
+// not.
 bool WritePrometheusReport(const std::filesystem::path &file,
-                           const std::vector<MeasurementResult> &results, std::ostream &err);
+                           const std::vector<MeasurementResult> &results,
+                           const PrometheusFleet &fleet, std::ostream &err);
 
 } // namespace cpugauge

@@ -4,7 +4,7 @@
 _cpugauge_cli_options()
 {
     case $1 in
-    history) echo "--json --help --version -- --plot" ;;
+    history) echo "--json --help --version -- --plot --changes" ;;
     compare) echo "--json --help --version -- --fail-if-slower" ;;
     *) echo "--json --repeat --no-save --prometheus --help --version --" ;;
     esac

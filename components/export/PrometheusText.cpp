@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 
 namespace cpugauge {
 
@@ -67,9 +68,51 @@ struct Family {
     }
 };
 
+std::string labels(std::initializer_list<std::pair<const char *, std::string_view>> pairs)
+{
+    std::string text;
+    for (const auto &[name, value] : pairs)
+        text += std::string(text.empty() ? "{" : ",") + name + "=\"" + PrometheusLabelValue(value) +
+                '"';
+    return text + '}';
+}
+
 std::string label(const char *name, std::string_view value)
 {
-    return std::string("{") + name + "=\"" + PrometheusLabelValue(value) + "\"}";
+    return labels({{name, value}});
+}
+
+// The fleet's metrics, after the figures, whose lines stay as they were.
+void appendFleet(const PrometheusFleet &fleet, std::string &text)
+{
+    Family machine{"cpugauge_machine_info",
+                   "The machine as the fleet's rules find its peers, in labels: its processor's "
+                   "vendor, family, model and stepping, its microcode and its kernel; empty where "
+                   "the system does not tell.",
+                   {}};
+    if (const auto &m = fleet.machine)
+        machine.add(labels({{"cpu_vendor", m->cpuVendor},
+                            {"cpu_family", m->cpuFamily},
+                            {"cpu_model", m->cpuModel},
+                            {"cpu_stepping", m->cpuStepping},
+                            {"microcode", m->microcode},
+                            {"kernel", m->kernel}}),
+                    1);
+    Family stepPercent{"cpugauge_step_percent",
+                       "The latest lasting step in this machine's clean runs of the measurement, "
+                       "as its history finds it: the median after it against the median before "
+                       "it, in percent. Absent without one.",
+                       {}};
+    Family stepTime{"cpugauge_step_time_seconds",
+                    "When the first run after that step was taken, in seconds since 1970.",
+                    {}};
+    for (const PrometheusFleet::Step &step : fleet.steps) {
+        const std::string measurement = label("measurement", RowOf(step.measurement).key);
+        stepPercent.add(measurement, step.changePercent);
+        stepTime.add(measurement, static_cast<double>(step.timeMs) / 1000);
+    }
+    for (const Family *family : {&machine, &stepPercent, &stepTime})
+        family->appendTo(text);
 }
 
 } // namespace
@@ -97,7 +140,8 @@ std::string PrometheusLabelValue(std::string_view text)
     return escaped;
 }
 
-std::string PrometheusTextOf(const std::vector<MeasurementResult> &results)
+std::string PrometheusTextOf(const std::vector<MeasurementResult> &results,
+                             const PrometheusFleet &fleet)
 {
     std::vector<Family> figures; // one per row of the table, at its index
     for (const MeasurementRow &row : MeasurementTable())
@@ -132,6 +176,7 @@ std::string PrometheusTextOf(const std::vector<MeasurementResult> &results)
         figure.appendTo(text);
     for (const Family *family : {&doubtful, &wrongAnswer, &duration})
         family->appendTo(text);
+    appendFleet(fleet, text);
     return text;
 }
 

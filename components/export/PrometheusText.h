@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/PrometheusFleet.h"
 #include "measure/Measurement.h"
 
 #include <string>
@@ -17,7 +18,13 @@ namespace cpugauge {
 //   cpugauge_answer_wrong{measurement="whetstone"}             1 when the Whetstone's answer was
 //                                                              wrong, and then no KWIPS
 //   cpugauge_measurement_duration_seconds{measurement="speed"} every repetition included
-std::string PrometheusTextOf(const std::vector<MeasurementResult> &results);
+// and after them, where fleet gives them:
+//   cpugauge_machine_info{cpu_vendor=…,cpu_family=…,cpu_model=…,cpu_stepping=…,microcode=…,
+//                         kernel=…} 1
+//   cpugauge_step_percent{measurement="whetstone"}             the latest step in the runs
+//   cpugauge_step_time_seconds{measurement="whetstone"}        and when it came
+std::string PrometheusTextOf(const std::vector<MeasurementResult> &results,
+                             const PrometheusFleet &fleet = {});
 
 // A label value as it stands between the quotes: backslash, double quote and line feed escaped,
 // bytes that are not UTF-8 replaced by U+FFFD (the format is UTF-8).

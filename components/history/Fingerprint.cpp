@@ -1,6 +1,8 @@
 #include "history/Fingerprint.h"
 
 #include "conditions/Conditions.h"
+#include "whetstone/AnswerSoftware.h"
+#include "whetstone/MathLibrary.h"
 
 #include <sched.h>
 #include <sys/utsname.h>
@@ -78,29 +80,51 @@ Fingerprint ReadFingerprint(const Conditions &conditions)
     if (conditions.frequency && conditions.frequency->governor)
         fingerprint.governor = *conditions.frequency->governor;
     fingerprint.cpusAllowed = allowedCpus();
+    fingerprint.mathLibrary = MathLibraryVersion();
+    fingerprint.build = ProgramBuild();
     return fingerprint;
 }
 
-std::string Fingerprint::DifferenceFrom(const Fingerprint &earlier) const
+bool Fingerprint::SameMachine(const Fingerprint &other) const
 {
+    return MachineDifferenceFrom(other).empty();
+}
+
+std::string Fingerprint::MachineDifferenceFrom(const Fingerprint &earlier) const
+{
+    if (cpuVendor != earlier.cpuVendor || cpuFamily != earlier.cpuFamily ||
+        cpuModel != earlier.cpuModel || cpuStepping != earlier.cpuStepping)
+        return "a different processor";
     const auto changed = [](const char *what, const std::string &before, const std::string &now) {
         return std::string(what) + " changed (" + (before.empty() ? "none" : before) + " to " +
                (now.empty() ? "none" : now) + ")";
     };
-    if (cpuVendor != earlier.cpuVendor || cpuFamily != earlier.cpuFamily ||
-        cpuModel != earlier.cpuModel || cpuStepping != earlier.cpuStepping)
-        return "a different processor";
     if (hypervisor != earlier.hypervisor)
         return changed("the hypervisor", earlier.hypervisor, hypervisor);
-    if (kernel != earlier.kernel)
-        return changed("the kernel", earlier.kernel, kernel);
-    if (microcode != earlier.microcode)
-        return changed("the microcode", earlier.microcode, microcode);
-    if (governor != earlier.governor)
-        return changed("the clock governor", earlier.governor, governor);
     if (cpusAllowed != earlier.cpusAllowed)
         return changed("the processors allowed", earlier.cpusAllowed, cpusAllowed);
     return {};
+}
+
+std::string Fingerprint::ChangeFrom(const Fingerprint &earlier) const
+{
+    // A part not known on one side is no change: runs kept before it was recorded have none.
+    const std::pair<const char *, std::pair<const std::string *, const std::string *>> parts[] = {
+        {"the kernel", {&earlier.kernel, &kernel}},
+        {"the microcode", {&earlier.microcode, &microcode}},
+        {"the clock governor", {&earlier.governor, &governor}},
+        {"the maths library", {&earlier.mathLibrary, &mathLibrary}},
+        {"the program's build", {&earlier.build, &build}},
+    };
+    std::string text;
+    for (const auto &[what, values] : parts) {
+        const auto &[before, now] = values;
+        if (before->empty() || now->empty() || *before == *now)
+            continue;
+        text += (text.empty() ? "" : " and ") + std::string(what) + " changed from " + *before +
+                " to " + *now;
+    }
+    return text;
 }
 
 } // namespace cpugauge

@@ -46,8 +46,18 @@ PRAGMA application_id = 1668314471;
 PRAGMA user_version = 1;
 )";
 
+// Before schema 4 the build and the maths library were kept only inside the Whetstone's
+// software ("BUILD; LIBRARY; FEATURES"); the other measurements' runs leave them not known.
+const std::string kAfterBuild = "substr(software, instr(software, '; ') + 2)";
+const std::string kBuildOfSoftware =
+    "CASE WHEN instr(software, '; ') > 0 THEN substr(software, 1, instr(software, '; ') - 1) "
+    "ELSE '' END";
+const std::string kLibraryOfSoftware = "CASE WHEN instr(software, '; ') > 0 AND instr(" +
+                                       kAfterBuild + ", '; ') > 0 THEN substr(" + kAfterBuild +
+                                       ", 1, instr(" + kAfterBuild + ", '; ') - 1) ELSE '' END";
+
 // Each step takes the schema from the version before it to its own.
-constexpr const char *kMigrations[] = {
+const std::string kMigrations[] = {
     // 2: a measurement's runs are read in time order without scanning every run.
     "CREATE INDEX runs_by_measurement ON runs (measurement, time_ms);"
     "PRAGMA user_version = 2;",
@@ -56,6 +66,14 @@ constexpr const char *kMigrations[] = {
     "ALTER TABLE runs ADD COLUMN digest TEXT NOT NULL DEFAULT '';"
     "ALTER TABLE runs ADD COLUMN software TEXT NOT NULL DEFAULT '';"
     "PRAGMA user_version = 3;",
+    // 4: the version of the measured work, and the maths library and the build of every run.
+    "ALTER TABLE runs ADD COLUMN measurement_version INTEGER NOT NULL DEFAULT 1;"
+    "ALTER TABLE runs ADD COLUMN math_library TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE runs ADD COLUMN build TEXT NOT NULL DEFAULT '';"
+    "UPDATE runs SET math_library = " +
+        kLibraryOfSoftware + ", build = " + kBuildOfSoftware +
+        ";"
+        "PRAGMA user_version = 4;",
 };
 static_assert(std::size(kMigrations) + 1 == HistoryStore::kSchemaVersion);
 
@@ -66,6 +84,11 @@ constexpr const char *kColumns =
 constexpr const char *kAnswerColumns = "answer, digest, software";
 constexpr const char *kNoAnswerColumns = "'', '', ''";
 constexpr int kAnswersSince = 3;
+// Kept since schema 4; read from the software before it.
+constexpr const char *kSettingColumns = "measurement_version, math_library, build";
+const std::string kSettingsOfSoftware = "1, " + kLibraryOfSoftware + ", " + kBuildOfSoftware;
+constexpr const char *kNoSettingColumns = "1, '', ''";
+constexpr int kSettingsSince = 4;
 
 // Samples as C-locale text, whatever locale the program runs in.
 std::string samplesText(const std::vector<double> &samples)
@@ -172,7 +195,7 @@ void migrate(SqliteDatabase &db, const std::filesystem::path &file)
         version = 1;
     }
     for (; version < HistoryStore::kSchemaVersion; ++version)
-        db.Exec(kMigrations[version - 1]);
+        db.Exec(kMigrations[version - 1].c_str());
 }
 
 // What an SQLite failure means for the user.
@@ -284,9 +307,10 @@ void HistoryStore::Save(const std::vector<StoredRun> &runs) const
         try {
             migrate(db, file_);
             SqliteDatabase::Statement insert(
-                db, (std::string("INSERT INTO runs (") + kColumns + ", " + kAnswerColumns +
+                db, (std::string("INSERT INTO runs (") + kColumns + ", " + kAnswerColumns + ", " +
+                     kSettingColumns +
                      ", conditions) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
-                     "?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21)")
+                     "?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24)")
                         .c_str());
             for (const StoredRun &run : runs) {
                 const Fingerprint &f = run.fingerprint;
@@ -304,6 +328,9 @@ void HistoryStore::Save(const std::vector<StoredRun> &runs) const
                       &f.kernel, &f.hypervisor, &f.governor, &f.cpusAllowed, &run.answer,
                       &run.digest, &run.software})
                     insert.Bind(column++, *field);
+                insert.Bind(column++, std::int64_t{run.measurementVersion});
+                insert.Bind(column++, f.mathLibrary);
+                insert.Bind(column++, f.build);
                 insert.Bind(column, run.conditionsJson);
                 insert.Step();
                 insert.Reset();
@@ -364,7 +391,10 @@ std::vector<StoredRun> HistoryStore::read(const std::filesystem::path &real, boo
     runs.reserve(static_cast<std::size_t>(db.IntegerOf("SELECT count(*) FROM runs")));
     SqliteDatabase::Statement select(
         db, (std::string("SELECT id, ") + kColumns + ", " +
-             (version >= kAnswersSince ? kAnswerColumns : kNoAnswerColumns) +
+             (version >= kAnswersSince ? kAnswerColumns : kNoAnswerColumns) + ", " +
+             (version >= kSettingsSince  ? std::string(kSettingColumns)
+              : version >= kAnswersSince ? kSettingsOfSoftware
+                                         : kNoSettingColumns) +
              " FROM runs ORDER BY time_ms, id")
                 .c_str());
     while (select.Step()) {
@@ -384,6 +414,9 @@ std::vector<StoredRun> HistoryStore::read(const std::filesystem::path &real, boo
              {&f.cpuVendor, &f.cpuFamily, &f.cpuModel, &f.cpuStepping, &f.microcode, &f.kernel,
               &f.hypervisor, &f.governor, &f.cpusAllowed, &run.answer, &run.digest, &run.software})
             *field = select.Text(column++);
+        run.measurementVersion = static_cast<int>(select.Integer(column++));
+        f.mathLibrary = select.Text(column++);
+        f.build = select.Text(column);
         runs.push_back(std::move(run));
     }
     return runs;

@@ -32,7 +32,7 @@ public:
     // given, then says why runs in its -wal were left out, if it holds any.
     std::vector<StoredRun> Runs(std::string *unread = nullptr) const;
 
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
     static constexpr int kBusyTimeoutMs = 5000;
     // "cpug", so that another program's SQLite file is told apart from ours.
     static constexpr int kApplicationId = 0x63707567;

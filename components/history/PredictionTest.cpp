@@ -58,14 +58,48 @@ double StudentTwoSidedTail(double t, double degreesOfFreedom)
                            degreesOfFreedom / (degreesOfFreedom + t * t));
 }
 
+double StudentTwoSidedQuantile(double tail, double degreesOfFreedom)
+{
+    // The tail falls as t grows: halve the bracket until it is as narrow as a double allows.
+    double low = 0, high = 1;
+    while (StudentTwoSidedTail(high, degreesOfFreedom) > tail)
+        high *= 2;
+    for (int i = 0; i < 200 && high - low > 1e-12 * high; ++i) {
+        const double middle = (low + high) / 2;
+        (StudentTwoSidedTail(middle, degreesOfFreedom) > tail ? low : high) = middle;
+    }
+    return (low + high) / 2;
+}
+
+namespace {
+
+struct Spread {
+    double n, mean, deviation;
+};
+
+Spread spreadOf(const std::vector<double> &values)
+{
+    const double n = static_cast<double>(values.size());
+    const double mean = std::accumulate(values.begin(), values.end(), 0.0) / n;
+    double squares = 0;
+    for (const double value : values)
+        squares += (value - mean) * (value - mean);
+    return {n, mean, std::sqrt(squares / (n - 1))};
+}
+
+} // namespace
+
+PredictionInterval PredictionIntervalOf(const std::vector<double> &earlier, double significance)
+{
+    const auto [n, mean, deviation] = spreadOf(earlier);
+    const double half =
+        StudentTwoSidedQuantile(significance, n - 1) * deviation * std::sqrt(1 + 1 / n);
+    return {mean - half, mean + half};
+}
+
 PredictionResult PredictionTest(const std::vector<double> &earlier, double latest)
 {
-    const double n = static_cast<double>(earlier.size());
-    const double mean = std::accumulate(earlier.begin(), earlier.end(), 0.0) / n;
-    double squares = 0;
-    for (const double value : earlier)
-        squares += (value - mean) * (value - mean);
-    const double deviation = std::sqrt(squares / (n - 1));
+    const auto [n, mean, deviation] = spreadOf(earlier);
     PredictionResult result;
     const double distance = latest - mean;
     if (deviation == 0) {

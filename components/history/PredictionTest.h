@@ -18,7 +18,16 @@ struct PredictionResult {
 // earlier: at least two values.
 PredictionResult PredictionTest(const std::vector<double> &earlier, double latest);
 
+// The values a new observation must fall below or above for the test to call it a change at the
+// given two-sided significance: the prediction interval. earlier: at least two values.
+struct PredictionInterval {
+    double lower = 0, upper = 0;
+};
+PredictionInterval PredictionIntervalOf(const std::vector<double> &earlier, double significance);
+
 // The two-sided tail of Student's t with the given degrees of freedom: P(|T| >= |t|).
 double StudentTwoSidedTail(double t, double degreesOfFreedom);
+// Its inverse: the t whose two-sided tail is the given probability.
+double StudentTwoSidedQuantile(double tail, double degreesOfFreedom);
 
 } // namespace cpugauge

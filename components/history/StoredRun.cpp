@@ -1,5 +1,6 @@
 #include "history/StoredRun.h"
 
+#include "base/Statistics.h"
 #include "conditions/ConditionsJson.h"
 #include "measure/MeasurementTable.h"
 #include "whetstone/AnswerDigest.h"
@@ -7,6 +8,11 @@
 #include <chrono>
 
 namespace cpugauge {
+
+double StoredRun::Median() const
+{
+    return samples.empty() ? value : Summarise(samples).median;
+}
 
 StoredRun StoredRunOf(const MeasurementResult &result, const std::string &version)
 {
@@ -22,6 +28,7 @@ StoredRun StoredRunOf(const MeasurementResult &result, const std::string &versio
     run.notes = result.conditions.Notes();
     run.conditionsJson = JsonOf(result.conditions).dump();
     run.version = version;
+    run.measurementVersion = RowOf(result.measurement).version;
     run.fingerprint = ReadFingerprint(result.conditions);
     if (result.answer) {
         run.answer = result.answer->Key();

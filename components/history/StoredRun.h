@@ -21,6 +21,7 @@ struct StoredRun {
     std::vector<std::string> notes; // none for a clean run
     std::string conditionsJson;     // kept, not read back by Runs()
     std::string version;            // of the program that took it
+    int measurementVersion = 1;     // its row's version when it was taken
     Fingerprint fingerprint;
     // The Whetstone's answer ("same" or "wrong"), its digest and the software that computed it;
     // all empty for the other measurements and for runs kept before answers were.
@@ -28,6 +29,8 @@ struct StoredRun {
 
     bool Noted() const { return !notes.empty(); }
     bool WrongAnswer() const { return answer == "wrong"; }
+    // The median of its samples, as it is compared; its value when it kept none.
+    double Median() const;
 };
 
 // A finished measurement, taken now on this machine, as the history keeps it.

@@ -25,16 +25,16 @@ constexpr MeasurementRow kRows[] = {
     {Measurement::Cpu, "cpu", "CPU Type", "the processor generation", false, 1, "generation",
      JsonNumber::Integer, "cpugauge_generation_info",
      "The processor generation as cpugauge names it, in the label cpu_type.", "cpu_type",
-     generationText, generationText, generationNumber},
+     generationText, generationText, generationNumber, 1},
     {Measurement::Speed, "speed", "CPU Speed ( NOT Mhz !)", "the speed index", true, 100, "raw",
      JsonNumber::WholeAsInteger, "cpugauge_speed_index",
      "A relative speed index of the processor; not a clock frequency.", nullptr, SpeedText,
-     SpeedIndexText, SpeedIndexText},
+     SpeedIndexText, SpeedIndexText, 1},
     {Measurement::Whetstone, "whetstone", "Whetstones Index", "the Whetstone index", true, 1,
      "kwips", JsonNumber::Real, "cpugauge_whetstone_kwips",
      "Floating-point performance from the Whetstone benchmark, in thousands of Whetstone "
      "instructions per second.",
-     nullptr, WhetstoneText, WhetstoneText, WhetstoneText},
+     nullptr, WhetstoneText, WhetstoneText, WhetstoneText, 1},
 };
 
 constexpr bool inEnumOrder()

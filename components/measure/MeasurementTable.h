@@ -40,6 +40,9 @@ struct MeasurementRow {
     std::string (*figureText)(double value, const FormatSettings &settings);
     // One of several readings, in a median or a range.
     std::string (*readingText)(double value, const FormatSettings &settings);
+    // The version of the work it times. It changes only when that work changes (other loops,
+    // other inputs), and runs of different versions are never compared.
+    int version;
 };
 
 // Every measurement, in the order the window shows them; row i is Measurement i.

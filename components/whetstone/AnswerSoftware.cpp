@@ -8,10 +8,16 @@
 
 namespace cpugauge {
 
+const std::string &ProgramBuild()
+{
+    static const std::string build = CPUGAUGE_ANSWER_BUILD;
+    return build;
+}
+
 const std::string &AnswerSoftware()
 {
     static const std::string software =
-        std::string(CPUGAUGE_ANSWER_BUILD) + "; " + MathLibraryVersion() + "; " + MathFeatures();
+        ProgramBuild() + "; " + MathLibraryVersion() + "; " + MathFeatures();
     return software;
 }
 

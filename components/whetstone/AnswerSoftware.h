@@ -11,4 +11,7 @@ namespace cpugauge {
 // "cpugauge 1.0.0.0 GNU 12.2.0 build 3f2a9c1e04ab; glibc 2.36; avx fma avx2".
 const std::string &AnswerSoftware();
 
+// The first part of that: the program's version, its compiler and its build.
+const std::string &ProgramBuild();
+
 } // namespace cpugauge

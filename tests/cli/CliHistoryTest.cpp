@@ -1,3 +1,4 @@
+#include "CliOptions.h"
 #include "CliProcessFixture.h"
 #include "PrivateMounts.h"
 #include "history/HistoryStore.h"
@@ -8,10 +9,13 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 
 namespace cpugauge::test {
@@ -48,6 +52,30 @@ protected:
         }
         runs[1].notes = {"it had the processor for only 51 % of its run time"};
         runs.insert(runs.begin() + 1, runs[0]); // five clean ones still
+        store_.Save(runs);
+    }
+
+    // Whetstone runs a minute apart, stretch after stretch: each (count, level, kernel) is that
+    // many runs at that level times 6 million, scattering by 0.1 % in a fixed pattern.
+    struct Stretch {
+        int runs;
+        double level;
+        const char *kernel;
+    };
+    void seedStretches(const std::vector<Stretch> &stretches)
+    {
+        std::vector<StoredRun> runs;
+        for (const Stretch &stretch : stretches)
+            for (int i = 0; i < stretch.runs; ++i) {
+                StoredRun run;
+                run.timeMs = 1'700'000'000'000 + static_cast<std::int64_t>(runs.size()) * 60'000;
+                run.measurement = "whetstone";
+                const double offset = static_cast<double>(runs.size() * 37 % 21) / 10 - 1;
+                run.samples = {6e6 * stretch.level * (1 + offset / 1000)};
+                run.value = run.samples[0];
+                run.fingerprint.kernel = stretch.kernel;
+                runs.push_back(run);
+            }
         store_.Save(runs);
     }
 
@@ -196,95 +224,265 @@ TEST_F(CliHistoryTest, ComparesAndFailsWhenSlowerThanAllowed)
     EXPECT_NE(out_.find("CPU Speed ( NOT Mhz !): not comparable: no run is stored"),
               std::string::npos)
         << out_;
-    EXPECT_EQ(run("compare --fail-if-slower 15"), 0);
+    EXPECT_EQ(run("compare --fail-if-slower 15 whetstone"), 0);
+    // The speed index has no runs: a gate that could not compare it has not passed.
+    EXPECT_EQ(run("compare --fail-if-slower 15"), CliOptions::kNotComparedStatus);
+    EXPECT_EQ(run("compare"), 0); // no gate asked for
     ASSERT_EQ(run("compare --json whetstone"), 0);
     const auto json = nlohmann::json::parse(out_);
     EXPECT_EQ(json["whetstone"]["verdict"], "slower");
     EXPECT_NEAR(json["whetstone"]["change_percent"].get<double>(), -10, 1e-9);
     EXPECT_EQ(json["whetstone"]["earlier_runs"], 5);
     EXPECT_LT(json["whetstone"]["p_value"].get<double>(), 0.05);
+    EXPECT_EQ(json["whetstone"]["smallest_change_percent"], 1); // runs that never varied
+    EXPECT_TRUE(json["whetstone"]["since"].is_null());
 }
 
-TEST_F(CliHistoryTest, SaysWhyRunsAreNotComparable)
+// "Did the kernel update make it slower?" is answered, not refused.
+TEST_F(CliHistoryTest, ComparesAcrossAKernelUpdateAndNamesIt)
 {
     seed(0.5, "6.1.0-18-amd64");
-    EXPECT_EQ(run("compare --fail-if-slower 5 whetstone"), 0);
-    EXPECT_EQ(out_, "Whetstones Index: not comparable: the kernel changed (6.1.0-17-amd64 to "
-                    "6.1.0-18-amd64)\n");
-}
-
-// An earlier run planted in the history, made from a real one with one thing changed.
-struct PlantedCase {
-    const char *name;
-    bool otherDigest, otherSoftware, otherProcessor;
-    bool wrong;
-};
-
-void PrintTo(const PlantedCase &c, std::ostream *out)
-{
-    *out << c.name;
-}
-
-class PlantedAnswerTest : public CliHistoryTest, public testing::WithParamInterface<PlantedCase> {};
-
-// A later run must compute what the earlier runs of the same software on the same processor
-// computed; other software or another processor may compute otherwise.
-TEST_P(PlantedAnswerTest, OnlyTheSameSoftwareOnTheSameProcessorMustAgree)
-{
-    const PlantedCase &c = GetParam();
-    ASSERT_EQ(run("whetstone"), 0) << err_;
-    StoredRun planted = store_.Runs().at(0);
-    ASSERT_EQ(planted.answer, "same");
-    ASSERT_EQ(planted.digest.size(), 16u);
-    if (c.otherDigest)
-        planted.digest.back() = planted.digest.back() == '0' ? '1' : '0';
-    if (c.otherSoftware)
-        planted.software += " and something else";
-    if (c.otherProcessor)
-        planted.fingerprint.cpuModel += "1";
-    std::filesystem::remove(store_.File());
-    store_.Save({planted});
-
-    ASSERT_EQ(run("--json whetstone"), c.wrong ? 4 : 0) << out_ << err_;
-    const auto json = nlohmann::json::parse(out_);
-    EXPECT_EQ(json["whetstone"]["answer"], c.wrong ? "wrong" : "same") << out_;
-    const auto runs = store_.Runs();
-    ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(runs[1].answer, c.wrong ? "wrong" : "same");
-    if (!c.wrong)
-        return;
-    EXPECT_EQ(json["whetstone"]["answer_detail"],
-              "this run computed " + runs[1].digest +
-                  ", the earlier run of the same software on this processor computed " +
-                  planted.digest)
+    EXPECT_EQ(run("compare --fail-if-slower 5 whetstone"), CliOptions::kSlowerStatus);
+    EXPECT_EQ(out_.rfind("Whetstones Index: slower by 50.0 % since the kernel changed from "
+                         "6.1.0-17-amd64 to 6.1.0-18-amd64 (Student's t over the runs: ",
+                         0),
+              0u)
         << out_;
-    EXPECT_NE(err_.find("cpugauge-cli: Wrong answer from the Whetstone on "), std::string::npos)
-        << err_;
-    EXPECT_EQ(run("compare whetstone"), 0);
-    EXPECT_EQ(out_, "Whetstones Index: not comparable: the latest run computed a wrong answer\n");
-    EXPECT_EQ(run("history whetstone"), 0);
-    EXPECT_NE(out_.substr(out_.rfind('\n', out_.size() - 2)).find("  whetstone  wrong answer"),
+    ASSERT_EQ(run("compare --json whetstone"), 0);
+    EXPECT_EQ(nlohmann::json::parse(out_)["whetstone"]["since"],
+              "the kernel changed from 6.1.0-17-amd64 to 6.1.0-18-amd64");
+}
+
+constexpr const char *kKernel17 = "6.1.0-17-amd64", *kKernel18 = "6.1.0-18-amd64";
+
+// A step where the kernel changed is named with it; a step with no change on the machine, alone.
+TEST_F(CliHistoryTest, ListsTheStepsInTheRunsAndTheChangeAtEach)
+{
+    seedStretches({{12, 1, kKernel17}, {12, 0.96, kKernel18}, {12, 1, kKernel18}});
+    ASSERT_EQ(run("history --changes whetstone"), 0) << err_;
+    EXPECT_EQ(out_, "2023-11-14 22:25:20  whetstone  -4.0 %  (over 99.9 % confidence)  the kernel "
+                    "changed from 6.1.0-17-amd64 to 6.1.0-18-amd64\n"
+                    "2023-11-14 22:37:20  whetstone  +4.2 %  (over 99.9 % confidence)\n");
+
+    ASSERT_EQ(run("history --changes --json"), 0) << err_;
+    const auto json = nlohmann::json::parse(out_);
+    EXPECT_EQ(json["file"], store_.File().string());
+    const auto &changes = json["changes"];
+    ASSERT_EQ(changes.size(), 2u) << out_;
+    for (const auto &change : changes) {
+        std::vector<std::string> keys;
+        for (const auto &[key, value] : change.items())
+            keys.push_back(key);
+        EXPECT_EQ(keys, (std::vector<std::string>{"changed", "confidence", "measurement", "percent",
+                                                  "time"}));
+        EXPECT_EQ(change["measurement"], "whetstone");
+        EXPECT_GT(change["confidence"].get<double>(), 99.9);
+    }
+    EXPECT_EQ(changes[0]["time"], "2023-11-14T22:25:20Z");
+    EXPECT_NEAR(changes[0]["percent"].get<double>(), -4, 0.1);
+    EXPECT_EQ(changes[0]["changed"], "the kernel changed from 6.1.0-17-amd64 to 6.1.0-18-amd64");
+    EXPECT_EQ(changes[1]["time"], "2023-11-14T22:37:20Z");
+    EXPECT_NEAR(changes[1]["percent"].get<double>(), 4.2, 0.1);
+    EXPECT_TRUE(changes[1]["changed"].is_null());
+}
+
+// Each measurement says so when it has none; the generation, read and never timed, is not
+// looked at unless named.
+TEST_F(CliHistoryTest, SaysWhenTheRunsShowNoStep)
+{
+    seedStretches({{24, 1, kKernel17}, {12, 1, kKernel18}});
+    ASSERT_EQ(run("history --changes"), 0) << err_;
+    EXPECT_EQ(out_, "speed: no run is kept\n"
+                    "whetstone: no step in its 36 clean runs on the latest run's machine\n");
+    ASSERT_EQ(run("history --changes cpu"), 0) << err_;
+    EXPECT_EQ(out_, "cpu: the processor generation is read, not timed\n");
+    ASSERT_EQ(run("history --changes --json"), 0) << err_;
+    EXPECT_EQ(nlohmann::json::parse(out_)["changes"], nlohmann::json::array());
+}
+
+// The latest run is like the nine since the kernel update; the runs show the update's step.
+TEST_F(CliHistoryTest, ComparesAndNamesTheStepTheRunsShow)
+{
+    seedStretches({{12, 1, kKernel17}, {10, 0.96, kKernel18}});
+    ASSERT_EQ(run("compare whetstone"), 0) << err_;
+    EXPECT_EQ(out_.rfind("Whetstones Index: no change beyond 1.0 % (", 0), 0u) << out_;
+    EXPECT_NE(out_.find("); the runs show a step of -4.0 % on 2023-11-14 (over 99.9 % confidence) "
+                        "when the kernel changed from 6.1.0-17-amd64 to 6.1.0-18-amd64\n"),
               std::string::npos)
         << out_;
-}
+    ASSERT_EQ(run("compare --json whetstone"), 0) << err_;
+    const auto json = nlohmann::json::parse(out_).at("whetstone");
+    EXPECT_EQ(json["verdict"], "no change");
+    ASSERT_TRUE(json["trend"].is_object()) << out_;
+    EXPECT_EQ(json["trend"]["time"], "2023-11-14T22:25:20Z");
+    EXPECT_NEAR(json["trend"]["percent"].get<double>(), -4, 0.1);
+    EXPECT_GT(json["trend"]["confidence"].get<double>(), 99.9);
+    EXPECT_EQ(json["trend"]["changed"], "the kernel changed from 6.1.0-17-amd64 to 6.1.0-18-amd64");
 
-INSTANTIATE_TEST_SUITE_P(Table, PlantedAnswerTest,
-                         testing::Values(PlantedCase{"OtherDigest", true, false, false, true},
-                                         PlantedCase{"SameDigest", false, false, false, false},
-                                         PlantedCase{"OtherSoftware", true, true, false, false},
-                                         PlantedCase{"OtherProcessor", true, false, true, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
-
-TEST_F(CliHistoryTest, RefusesOptionsThatDoNotGoTogether)
-{
-    for (const char *arguments :
-         {"--plot x.svg", "compare --plot x.svg", "history --repeat 3", "--fail-if-slower 5",
-          "compare --fail-if-slower x", "compare --fail-if-slower 101", "history --no-save"}) {
-        EXPECT_EQ(run(arguments), 2) << arguments;
-        EXPECT_NE(err_.find("Try 'cpugauge-cli --help'."), std::string::npos) << arguments;
+    // The samples of a Prometheus text file by series ("name{labels}"), its comments left out.
+    std::map<std::string, double> seriesOf(const std::filesystem::path &file)
+    {
+        std::map<std::string, double> series;
+        std::ifstream in(file);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.starts_with("#"))
+                continue;
+            const auto blank = line.rfind(' ');
+            double value = 0;
+            std::from_chars(line.data() + blank + 1, line.data() + line.size(), value);
+            series[line.substr(0, blank)] = value;
+        }
+        return series;
     }
-    EXPECT_FALSE(std::filesystem::exists(store_.File()));
-}
+
+    std::size_t countOf(const std::map<std::string, double> &series, const std::string &prefix)
+    {
+        return static_cast<std::size_t>(
+            std::count_if(series.begin(), series.end(),
+                          [&](const auto &s) { return s.first.starts_with(prefix); }));
+    }
+
+    // The file tells the machine as its history keeps it, and the latest step in its clean runs of
+    // each measurement, with the time of the first run after it, whether this run is kept or not;
+    // no step where its runs hold none.
+    TEST_F(CliHistoryTest, PrometheusFileCarriesTheMachineAndTheLatestStepInItsRuns)
+    {
+        const auto file = dir_ / "cpugauge.prom";
+        ASSERT_EQ(run("whetstone --prometheus " + file.string()), 0) << err_;
+        const StoredRun real = store_.Runs().at(0);
+        auto series = seriesOf(file);
+        const Fingerprint &f = real.fingerprint;
+        EXPECT_EQ(series["cpugauge_machine_info{cpu_vendor=\"" + f.cpuVendor + "\",cpu_family=\"" +
+                         f.cpuFamily + "\",cpu_model=\"" + f.cpuModel + "\",cpu_stepping=\"" +
+                         f.cpuStepping + "\",microcode=\"" + f.microcode + "\",kernel=\"" +
+                         f.kernel + "\"}"],
+                  1);
+        EXPECT_EQ(countOf(series, "cpugauge_machine_info"), 1u);
+        EXPECT_EQ(countOf(series, "cpugauge_step_"), 0u);
+
+        // Sixteen hourly runs of this machine, the last eight a fifth slower, a doubtful one at a
+        // third of the speed between them.
+        std::vector<StoredRun> runs;
+        for (int i = 0; i < 17; ++i) {
+            StoredRun made = real;
+            made.timeMs = real.timeMs - (17 - i) * 3'600'000;
+            made.samples = {i == 4 ? 2e6 : i < 9 ? 6e6 : 4.8e6};
+            made.value = made.samples[0];
+            made.notes.clear();
+            if (i == 4)
+                made.notes = {"it had the processor for only 31 % of its run time"};
+            runs.push_back(made);
+        }
+        std::filesystem::remove(store_.File());
+        store_.Save(runs);
+        for (const char *kept : {"--no-save ", ""}) {
+            ASSERT_EQ(run(std::string(kept) + "whetstone --prometheus " + file.string()), 0)
+                << err_;
+            series = seriesOf(file);
+            EXPECT_NEAR(series["cpugauge_step_percent{measurement=\"whetstone\"}"], -20, 1e-9)
+                << kept;
+            EXPECT_EQ(series["cpugauge_step_time_seconds{measurement=\"whetstone\"}"],
+                      static_cast<double>(runs[9].timeMs) / 1000)
+                << kept;
+            EXPECT_EQ(countOf(series, "cpugauge_step_"), 2u) << kept;
+        }
+    }
+
+    // A history it cannot read costs the steps alone: the figures and the machine are written, and
+    // the status is that of the measurement.
+    TEST_F(CliHistoryTest, PrometheusFileWithoutAHistoryToReadHasNoSteps)
+    {
+        std::filesystem::create_directories(store_.File().parent_path());
+        std::ofstream(store_.File()) << "my own notes\n";
+        const auto file = dir_ / "cpugauge.prom";
+        for (const char *kept : {"--no-save ", ""}) {
+            ASSERT_EQ(run(std::string(kept) + "whetstone --prometheus " + file.string()), 0)
+                << err_;
+            const auto series = seriesOf(file);
+            EXPECT_EQ(series.count("cpugauge_whetstone_kwips"), 1u) << kept;
+            EXPECT_EQ(countOf(series, "cpugauge_machine_info{"), 1u) << kept;
+            EXPECT_EQ(countOf(series, "cpugauge_step_"), 0u) << kept;
+        }
+        EXPECT_EQ(fileBytes(), "my own notes\n");
+    }
+
+    // An earlier run planted in the history, made from a real one with one thing changed.
+    struct PlantedCase {
+        const char *name;
+        bool otherDigest, otherSoftware, otherProcessor;
+        bool wrong;
+    };
+
+    void PrintTo(const PlantedCase &c, std::ostream *out)
+    {
+        *out << c.name;
+    }
+
+    class PlantedAnswerTest : public CliHistoryTest,
+                              public testing::WithParamInterface<PlantedCase> {};
+
+    // A later run must compute what the earlier runs of the same software on the same processor
+    // computed; other software or another processor may compute otherwise.
+    TEST_P(PlantedAnswerTest, OnlyTheSameSoftwareOnTheSameProcessorMustAgree)
+    {
+        const PlantedCase &c = GetParam();
+        ASSERT_EQ(run("whetstone"), 0) << err_;
+        StoredRun planted = store_.Runs().at(0);
+        ASSERT_EQ(planted.answer, "same");
+        ASSERT_EQ(planted.digest.size(), 16u);
+        if (c.otherDigest)
+            planted.digest.back() = planted.digest.back() == '0' ? '1' : '0';
+        if (c.otherSoftware)
+            planted.software += " and something else";
+        if (c.otherProcessor)
+            planted.fingerprint.cpuModel += "1";
+        std::filesystem::remove(store_.File());
+        store_.Save({planted});
+
+        ASSERT_EQ(run("--json whetstone"), c.wrong ? 4 : 0) << out_ << err_;
+        const auto json = nlohmann::json::parse(out_);
+        EXPECT_EQ(json["whetstone"]["answer"], c.wrong ? "wrong" : "same") << out_;
+        const auto runs = store_.Runs();
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_EQ(runs[1].answer, c.wrong ? "wrong" : "same");
+        if (!c.wrong)
+            return;
+        EXPECT_EQ(json["whetstone"]["answer_detail"],
+                  "this run computed " + runs[1].digest +
+                      ", the earlier run of the same software on this processor computed " +
+                      planted.digest)
+            << out_;
+        EXPECT_NE(err_.find("cpugauge-cli: Wrong answer from the Whetstone on "), std::string::npos)
+            << err_;
+        EXPECT_EQ(run("compare whetstone"), 0);
+        EXPECT_EQ(out_,
+                  "Whetstones Index: not comparable: the latest run computed a wrong answer\n");
+        EXPECT_EQ(run("history whetstone"), 0);
+        EXPECT_NE(out_.substr(out_.rfind('\n', out_.size() - 2)).find("  whetstone  wrong answer"),
+                  std::string::npos)
+            << out_;
+    }
+
+    INSTANTIATE_TEST_SUITE_P(
+        Table, PlantedAnswerTest,
+        testing::Values(PlantedCase{"OtherDigest", true, false, false, true},
+                        PlantedCase{"SameDigest", false, false, false, false},
+                        PlantedCase{"OtherSoftware", true, true, false, false},
+                        PlantedCase{"OtherProcessor", true, false, true, false}),
+        [](const auto &info) { return std::string(info.param.name); });
+
+    TEST_F(CliHistoryTest, RefusesOptionsThatDoNotGoTogether)
+    {
+        for (const char *arguments :
+             {"--plot x.svg", "compare --plot x.svg", "history --repeat 3", "--fail-if-slower 5",
+              "compare --fail-if-slower x", "compare --fail-if-slower 101", "history --no-save",
+              "--changes", "compare --changes", "history --changes=yes"}) {
+            EXPECT_EQ(run(arguments), 2) << arguments;
+            EXPECT_NE(err_.find("Try 'cpugauge-cli --help'."), std::string::npos) << arguments;
+        }
+        EXPECT_FALSE(std::filesystem::exists(store_.File()));
+    }
 
 } // namespace
 } // namespace cpugauge::test

@@ -4,6 +4,11 @@
 #include "WithoutNotes.h"
 #include "cpu/CPU32.h"
 #include "cpugauge-version.h"
+#if CPUGAUGE_HAVE_HISTORY
+#include "conditions/Conditions.h"
+#include "export/PrometheusText.h"
+#include "history/Fingerprint.h"
+#endif
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -370,7 +375,26 @@ std::map<std::string, double> seriesIn(const fs::path &file)
     return series;
 }
 
-// The file holds what the report says, in the same units, for each measurement.
+// The series of the machine's identity, where the build fingerprints the machine for its history;
+// none where it keeps none.
+std::map<std::string, double> machineSeries()
+{
+#if CPUGAUGE_HAVE_HISTORY
+    using cpugauge::PrometheusLabelValue;
+    const auto f = cpugauge::ReadFingerprint(cpugauge::Conditions());
+    return {{"cpugauge_machine_info{cpu_vendor=\"" + PrometheusLabelValue(f.cpuVendor) +
+                 "\",cpu_family=\"" + PrometheusLabelValue(f.cpuFamily) + "\",cpu_model=\"" +
+                 PrometheusLabelValue(f.cpuModel) + "\",cpu_stepping=\"" +
+                 PrometheusLabelValue(f.cpuStepping) + "\",microcode=\"" +
+                 PrometheusLabelValue(f.microcode) + "\",kernel=\"" +
+                 PrometheusLabelValue(f.kernel) + "\"}",
+             1}};
+#else
+    return {};
+#endif
+}
+
+// The file holds what the report says, in the same units, for each measurement, and the machine.
 TEST_F(CliRunTest, PrometheusFileHoldsTheReportedFigures)
 {
     install(FIXTURE_GOOD);
@@ -381,7 +405,7 @@ TEST_F(CliRunTest, PrometheusFileHoldsTheReportedFigures)
     const auto doubtful = [&](const char *key) {
         return json[key]["conditions"]["doubts"].empty() ? 0.0 : 1.0;
     };
-    const std::map<std::string, double> expected = {
+    std::map<std::string, double> expected = {
         {"cpugauge_generation_info{cpu_type=\"" + json["cpu"]["text"].get<std::string>() + "\"}",
          1},
         {"cpugauge_speed_index", 2.5},
@@ -397,6 +421,7 @@ TEST_F(CliRunTest, PrometheusFileHoldsTheReportedFigures)
         {"cpugauge_measurement_duration_seconds{measurement=\"whetstone\"}",
          json["whetstone"]["elapsed_ms"].get<double>() / 1000},
     };
+    expected.merge(machineSeries());
     EXPECT_EQ(series, expected);
 }
 
@@ -407,7 +432,7 @@ TEST_F(CliRunTest, PrometheusFileLeavesOutAFailedMeasurement)
     const fs::path file = dir_ / "cpugauge.prom";
     EXPECT_EQ(run({"cpu", "speed", "--prometheus=" + file.string()}), 1);
     const auto series = seriesIn(file);
-    EXPECT_EQ(series.size(), 2u);
+    EXPECT_EQ(series.size(), 2u + machineSeries().size());
     EXPECT_EQ(series.count("cpugauge_speed_index"), 0u);
     EXPECT_EQ(series.count("cpugauge_measurement_duration_seconds{measurement=\"cpu\"}"), 1u);
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # cpugauge-cli --prometheus feeds Debian's node_exporter through its textfile collector: the
-# scraped metrics hold the file's figures and the collector reports no error.
-# Usage: node-exporter-e2e.sh CPUGAUGE_CLI
+# scraped metrics hold the file's figures, the machine and a step planted in its history, and the
+# collector reports no error. Usage: node-exporter-e2e.sh CPUGAUGE_CLI
 set -euo pipefail
 cli=$1
 here=$(dirname "$0")
@@ -12,8 +12,13 @@ source "$here/servers.sh"
 need prometheus-node-exporter promtool curl python3
 mkdir "$work/textfile"
 
+# A history of the test's own, with a step in this machine's Whetstone runs.
+export XDG_STATE_HOME="$work/state"
+"$cli" whetstone >/dev/null
+step_time=$(python3 "$here/seed-step.py" "$XDG_STATE_HOME/cpugauge/history.sqlite3")
 "$cli" --prometheus "$work/textfile/cpugauge.prom" >"$work/report.txt"
 cat "$work/textfile/cpugauge.prom"
+python3 "$here/machine-check.py" "$work/textfile/cpugauge.prom" "$step_time"
 # Prometheus's own linter: the format, and the names by its conventions.
 promtool check metrics <"$work/textfile/cpugauge.prom"
 echo "ok: promtool check metrics"

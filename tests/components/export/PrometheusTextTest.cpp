@@ -109,6 +109,49 @@ TEST(PrometheusText, AWrongAnswerIsAGaugeAndNoFigure)
     }
 }
 
+// The machine's labels and the steps in its history come after every figure, which stay as they
+// were; a label the system did not tell is empty, and a label value is escaped.
+TEST(PrometheusText, FleetLabelsAndStepsFollowTheFigures)
+{
+    const std::vector<MeasurementResult> results = {
+        result(Measurement::Cpu, 15, "P15", 0.25), result(Measurement::Speed, 5532, "55,32", 1500),
+        doubtful(result(Measurement::Whetstone, 6127893.11, "6.127.893,11", 12))};
+    cpugauge::PrometheusFleet fleet;
+    fleet.machine = {"AuthenticAMD", "26", "17", "0", "", "6.1.0 \"own\""};
+    fleet.steps = {{Measurement::Whetstone, -20.5, 1'700'000'000'123},
+                   {Measurement::Speed, 4, 1'700'003'600'000}};
+    EXPECT_EQ(PrometheusTextOf(results, fleet),
+              std::string(kAllThree) +
+                  "# HELP cpugauge_machine_info The machine as the fleet's rules find its peers, "
+                  "in labels: its processor's vendor, family, model and stepping, its microcode "
+                  "and its kernel; empty where the system does not tell.\n"
+                  "# TYPE cpugauge_machine_info gauge\n"
+                  "cpugauge_machine_info{cpu_vendor=\"AuthenticAMD\",cpu_family=\"26\","
+                  "cpu_model=\"17\",cpu_stepping=\"0\",microcode=\"\",kernel=\"6.1.0 "
+                  "\\\"own\\\"\"} 1\n"
+                  "# HELP cpugauge_step_percent The latest lasting step in this machine's clean "
+                  "runs of the measurement, as its history finds it: the median after it against "
+                  "the median before it, in percent. Absent without one.\n"
+                  "# TYPE cpugauge_step_percent gauge\n"
+                  "cpugauge_step_percent{measurement=\"whetstone\"} -20.5\n"
+                  "cpugauge_step_percent{measurement=\"speed\"} 4\n"
+                  "# HELP cpugauge_step_time_seconds When the first run after that step was "
+                  "taken, in seconds since 1970.\n"
+                  "# TYPE cpugauge_step_time_seconds gauge\n"
+                  "cpugauge_step_time_seconds{measurement=\"whetstone\"} 1700000000.123\n"
+                  "cpugauge_step_time_seconds{measurement=\"speed\"} 1700003600\n");
+    // Without a figure the machine is still told; without a step there is no step metric.
+    cpugauge::PrometheusFleet machineOnly;
+    machineOnly.machine = {"GenuineIntel", "6", "85", "7", "0x5003604", "6.1.0-17-amd64"};
+    EXPECT_EQ(PrometheusTextOf({}, machineOnly),
+              "# HELP cpugauge_machine_info The machine as the fleet's rules find its peers, in "
+              "labels: its processor's vendor, family, model and stepping, its microcode and its "
+              "kernel; empty where the system does not tell.\n"
+              "# TYPE cpugauge_machine_info gauge\n"
+              "cpugauge_machine_info{cpu_vendor=\"GenuineIntel\",cpu_family=\"6\",cpu_model="
+              "\"85\",cpu_stepping=\"7\",microcode=\"0x5003604\",kernel=\"6.1.0-17-amd64\"} 1\n");
+}
+
 TEST(PrometheusText, EscapesTheProcessorTypeLabel)
 {
     const std::string text = PrometheusTextOf({result(Measurement::Cpu, 6, "P \"6\"\\\n", 1)});

@@ -103,13 +103,45 @@ PRAGMA user_version = 1;)");
     EXPECT_EQ(runs[0].fingerprint.cpuVendor, "AuthenticAMD");
     EXPECT_EQ(runs[0].answer, "");
     SqliteDatabase db(file, SqliteDatabase::Mode::ReadOnly, 1000);
-    EXPECT_EQ(db.IntegerOf("PRAGMA user_version"), 3);
+    EXPECT_EQ(db.IntegerOf("PRAGMA user_version"), HistoryStore::kSchemaVersion);
     EXPECT_EQ(db.IntegerOf("SELECT count(*) FROM sqlite_schema WHERE name = "
                            "'runs_by_measurement'"),
               1);
     EXPECT_EQ(db.IntegerOf("SELECT count(*) FROM pragma_table_info('runs') WHERE name IN "
                            "('answer', 'digest', 'software')"),
               3);
+}
+
+// Before the build and the maths library had columns, they were kept in the Whetstone's
+// software only. Read as it is and after its migration, a file of that time gives the same.
+TEST(HistoryStoreTest, TheThirdSchemaGivesItsBuildAndMathsLibrary)
+{
+    const TempDir dir("history-migration-3");
+    const auto file = dir.path() / "history.sqlite3";
+    {
+        const HistoryStore store(file);
+        store.Save({MadeRun(1, {6e6}), MadeRun(2, {56}, {}, "speed")});
+        SqliteDatabase db(file, SqliteDatabase::Mode::ReadWriteCreate, 1000);
+        db.Exec("UPDATE runs SET software = 'cpugauge 1.0.0.0 GNU 12.2.0 build 3f2a; glibc 2.36; "
+                "avx fma' WHERE measurement = 'whetstone';"
+                "ALTER TABLE runs DROP COLUMN measurement_version;"
+                "ALTER TABLE runs DROP COLUMN math_library; ALTER TABLE runs DROP COLUMN build;"
+                "PRAGMA user_version = 3;");
+    }
+    const HistoryStore store(file);
+    for (const bool migrated : {false, true}) {
+        if (migrated)
+            store.Save({});
+        const auto runs = store.Runs();
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_EQ(runs[0].fingerprint.build, "cpugauge 1.0.0.0 GNU 12.2.0 build 3f2a") << migrated;
+        EXPECT_EQ(runs[0].fingerprint.mathLibrary, "glibc 2.36") << migrated;
+        EXPECT_EQ(runs[0].measurementVersion, 1) << migrated;
+        EXPECT_EQ(runs[1].fingerprint.build, "") << migrated; // not known
+        EXPECT_EQ(runs[1].fingerprint.mathLibrary, "") << migrated;
+    }
+    SqliteDatabase db(file, SqliteDatabase::Mode::ReadOnly, 1000);
+    EXPECT_EQ(db.IntegerOf("PRAGMA user_version"), HistoryStore::kSchemaVersion);
 }
 
 // What was saved is in the file itself, not only in its -wal beside it: a copy of the file alone

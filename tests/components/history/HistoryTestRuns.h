@@ -23,8 +23,17 @@ inline StoredRun MadeRun(std::int64_t second, std::vector<double> samples,
     run.notes = std::move(doubts);
     run.conditionsJson = "{}";
     run.version = "1.0.0.0";
-    run.fingerprint = {"GenuineIntel", "6",         "85",          "7",  "0x5003604",
-                       kernel,         "KVMKVMKVM", "performance", "0-1"};
+    run.fingerprint = {"GenuineIntel",
+                       "6",
+                       "85",
+                       "7",
+                       "0x5003604",
+                       kernel,
+                       "KVMKVMKVM",
+                       "performance",
+                       "0-1",
+                       "glibc 2.36",
+                       "cpugauge 1.0.0.0 GNU 12.2.0"};
     return run;
 }
 
