@@ -2,6 +2,7 @@
 
 #include "conditions/KernelReader.h"
 #include "conditions/ProcessInfo.h"
+#include "conditions/ThrottleReader.h"
 #include "cores/SystemOffer.h"
 
 #include <algorithm>
@@ -83,30 +84,6 @@ std::optional<CgroupPlace> OfferReader::groupOf(const std::string &controller) c
     return FindCgroup(*cgroups, *mountInfo, controller);
 }
 
-// A group's quota holds for everything below it: the smallest on the way up is the one that binds.
-std::optional<double> OfferReader::readQuota() const
-{
-    const auto group = groupOf("cpu");
-    if (!group)
-        return std::nullopt;
-    std::optional<double> quota;
-    for (std::filesystem::path level = group->path;; level = level.parent_path()) {
-        const auto dir = group->mount / level;
-        std::optional<CpuQuota> limit;
-        if (group->v2) {
-            if (const auto text = read(dir / "cpu.max"))
-                limit = ParseCpuMax(*text);
-        } else if (const auto quotaUs = read(dir / "cpu.cfs_quota_us")) {
-            if (const auto periodUs = read(dir / "cpu.cfs_period_us"))
-                limit = ParseCfsQuota(*quotaUs, *periodUs);
-        }
-        if (limit && (!quota || limit->Processors() < *quota))
-            quota = limit->Processors();
-        if (level.empty())
-            return quota;
-    }
-}
-
 std::optional<std::vector<int>> OfferReader::readCpuset() const
 {
     const auto group = groupOf("cpuset");
@@ -162,7 +139,8 @@ MachineOffer OfferReader::Read() const
     }
     if (const auto text = read("proc/self/status"))
         offer.allowed = ParseAllowedList(*text);
-    offer.quotaProcessors = readQuota();
+    if (const auto quota = ThrottleReader(root_).ReadQuota())
+        offer.quotaProcessors = quota->Processors();
     offer.cpuset = readCpuset();
 
     const auto listAt = [this](const char *path) -> std::optional<std::vector<int>> {

@@ -28,7 +28,6 @@ private:
     std::optional<std::string> read(const std::filesystem::path &relative) const;
     // This process's group in the hierarchy holding controller: a v1 one, or else the unified one.
     std::optional<CgroupPlace> groupOf(const std::string &controller) const;
-    std::optional<double> readQuota() const;
     std::optional<std::vector<int>> readCpuset() const;
     ProcessorOffer readProcessor(int cpu, const std::optional<std::vector<int>> &performance,
                                  const std::optional<std::vector<int>> &efficiency) const;
