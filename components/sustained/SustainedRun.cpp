@@ -1,6 +1,7 @@
 #include "sustained/SustainedRun.h"
 
 #include "whetstone/AnswerDigest.h"
+#include "whetstone/AnswerSoftware.h"
 #include "whetstone/Whetston.h"
 
 #include <chrono>
@@ -20,6 +21,18 @@ double steadyMs()
 double kiloInstructionsPerRun()
 {
     return Whetston::Loop * 100.0 * Whetston::Passes;
+}
+
+// Every slice's last run computed the same as the others', or the run computed a wrong answer.
+Answer answerOf(const std::vector<SustainedSlice> &slices)
+{
+    std::vector<std::uint64_t> digests;
+    for (const SustainedSlice &slice : slices)
+        digests.push_back(slice.answer);
+    const std::size_t count = slices.size();
+    return AnswerOfSamples(std::move(digests), AnswerSoftware(), [count](std::size_t i) {
+        return "slice " + std::to_string(i + 1) + " of " + std::to_string(count);
+    });
 }
 
 std::optional<CgroupThrottling> throttlingBetween(const std::optional<CgroupThrottling> &first,
@@ -102,6 +115,7 @@ SustainedResult SustainedRun::Run(const SustainedOptions &options, const AfterSl
     result.seconds = (from.snapshot.wallMs - runStartMs) / 1000;
     result.summary = SustainedSummary::Of(result.slices);
     result.quota = throttle_.ReadQuota();
+    result.answer = answerOf(result.slices);
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include "conditions/ThrottleReader.h"
 #include "sustained/SustainedSlice.h"
 #include "sustained/SustainedSummary.h"
+#include "whetstone/Answer.h"
 
 #include <atomic>
 #include <functional>
@@ -23,6 +24,7 @@ struct SustainedResult {
     std::vector<SustainedSlice> slices;
     SustainedSummary summary;
     std::optional<CpuQuota> quota; // the cgroup's, at the end of the run
+    Answer answer;                 // the slices' digests: wrong where they do not all agree
     double seconds = 0;            // from the start of the first slice to the end of the last
     bool cancelled = false;
 };

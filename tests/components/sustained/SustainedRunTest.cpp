@@ -140,6 +140,9 @@ TEST_F(SustainedRunTest, NothingToldNothingNamed)
         EXPECT_EQ(slice.answer, result.slices.front().answer);
     }
     EXPECT_DOUBLE_EQ(result.seconds, end);
+    EXPECT_FALSE(result.answer.wrong) << result.answer.detail;
+    EXPECT_EQ(result.answer.samples.size(), 4u);
+    EXPECT_EQ(result.answer.digest, result.slices.front().answer);
     EXPECT_FALSE(result.summary.hottestC);
     EXPECT_FALSE(result.summary.quotaThrottledMs);
     EXPECT_FALSE(result.quota);
