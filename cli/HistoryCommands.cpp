@@ -3,6 +3,7 @@
 #include "HistorySvg.h"
 #include "base/Exception.h"
 #include "base/ShownText.h"
+#include "conditions/ConditionsJson.h"
 #include "cpugauge-version.h"
 #include "history/AnswerHistory.h"
 #include "history/Comparison.h"
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -19,6 +21,9 @@
 namespace cpugauge {
 
 namespace {
+
+// Its runs' key: no row of the measurement table, so that comparing and plotting pass them by.
+constexpr const char *kSustainedKey = "sustained";
 
 std::string timeText(std::int64_t timeMs, bool utc)
 {
@@ -43,6 +48,8 @@ std::string valueText(const StoredRun &run, const FormatSettings &settings)
 
 bool named(const CliOptions &options, const std::string &key)
 {
+    if (key == kSustainedKey)
+        return options.sustained;
     return std::any_of(options.measurements.begin(), options.measurements.end(),
                        [&](Measurement measurement) { return key == RowOf(measurement).key; });
 }
@@ -71,6 +78,33 @@ nlohmann::ordered_json jsonOf(const StoredRun &run)
     if (!run.answer.empty())
         json.update({{"answer", run.answer}, {"digest", run.digest}, {"software", run.software}});
     return json;
+}
+
+// Only a run that sustained a figure, with no wrong answer; the reasons it fell are what it
+// measured, not doubts, but what disturbed its slices is.
+std::optional<StoredRun> storedRunOf(const SustainedResult &result)
+{
+    if (!result.summary.sustainedKwips || result.answer.wrong || result.slices.empty())
+        return std::nullopt;
+    StoredRun run;
+    run.timeMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::system_clock::now().time_since_epoch())
+                     .count();
+    run.measurement = kSustainedKey;
+    run.value = *result.summary.sustainedKwips;
+    run.text = WhetstoneText(run.value, FormatSettings());
+    run.elapsedMs = result.seconds * 1000;
+    for (const SustainedSlice &slice : result.slices) {
+        run.samples.push_back(slice.kwips);
+        for (const std::string &doubt : slice.conditions.Doubts())
+            if (std::find(run.doubts.begin(), run.doubts.end(), doubt) == run.doubts.end())
+                run.doubts.push_back(doubt);
+    }
+    const Conditions &last = result.slices.back().conditions;
+    run.conditionsJson = JsonOf(last).dump();
+    run.version = CPUGAUGE_VERSION;
+    run.fingerprint = ReadFingerprint(last);
+    return run;
 }
 
 // history --plot; false after saying on err that the file could not be written.
@@ -107,12 +141,17 @@ void HistoryCommands::CheckAnswers(std::vector<MeasurementResult> &results) cons
     }
 }
 
-void HistoryCommands::Save(const std::vector<MeasurementResult> &results, std::ostream &err) const
+void HistoryCommands::Save(const std::vector<MeasurementResult> &results,
+                           const std::optional<SustainedResult> &sustained, std::ostream &err) const
 {
     try {
         std::vector<StoredRun> runs;
         for (const MeasurementResult &result : results)
             runs.push_back(StoredRunOf(result, CPUGAUGE_VERSION));
+        if (const auto run = sustained ? storedRunOf(*sustained) : std::nullopt)
+            runs.push_back(*run);
+        if (runs.empty())
+            return;
         store_.Save(runs);
     } catch (const Exception &error) {
         err << "cpugauge-cli: history not saved: " << ShownText(error.what(), Backslashes::Kept)

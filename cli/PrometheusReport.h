@@ -1,16 +1,21 @@
 #pragma once
 
 #include "measure/Measurement.h"
+#include "sustained/SustainedRun.h"
 
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <vector>
 
 namespace cpugauge {
 
 // Replaces file with the figures in Prometheus's text format (PrometheusText.h), at once, never in
-// part. Returns false after saying why on err when it could not.
+// part, with the sustained run's figures after them where it gave some:
+//   cpugauge_whetstone_sustained_kwips, cpugauge_whetstone_sustained_ratio
+// Returns false after saying why on err when it could not.
 bool WritePrometheusReport(const std::filesystem::path &file,
-                           const std::vector<MeasurementResult> &results, std::ostream &err);
+                           const std::vector<MeasurementResult> &results,
+                           const std::optional<SustainedResult> &sustained, std::ostream &err);
 
 } // namespace cpugauge
