@@ -141,6 +141,7 @@ nlohmann::ordered_json coresJson(const CoresResult &result)
     json["kwips_together"] = result.totalTogether;
     json["kwips_alone_sum"] = result.sumAlone;
     putIfKnown(json, "efficiency", result.efficiency);
+    putIfKnown(json, "sustained_share", result.SustainedShare());
     json["efficiency_threshold"] = kEfficiencyThreshold;
     putIfKnown(json, "steal_percent", result.stealPercent);
     json["reasons"] = result.reasons;

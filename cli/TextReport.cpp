@@ -58,6 +58,12 @@ std::string coresText(const CoresResult &result, const FormatSettings &settings)
             WhetstoneText(result.sumAlone, settings) + " alone)";
     for (std::size_t i = 0; i < result.reasons.size(); ++i)
         text += (i ? "; " : ": ") + result.reasons[i];
+    // The figures above are a short run's, which a quota lets through whole.
+    if (const auto share = result.SustainedShare())
+        text += "\n  a sustained run gets " + FormatFloat("0.00", *share, settings) + " of " +
+                std::to_string(result.rows.size()) +
+                (result.rows.size() == 1 ? " processor" : " processors") +
+                " (the cgroup's quota); see cpugauge-cli sustained";
     return text + '\n';
 }
 

@@ -1,6 +1,8 @@
 #include "Cli.h"
 #include "CliOptionTable.h"
+#include "JsonReport.h"
 #include "TempDir.h"
+#include "TextReport.h"
 #include "WithoutNotes.h"
 #include "cpu/CPU32.h"
 #include "cpugauge-version.h"
@@ -483,6 +485,29 @@ TEST_F(CliRunTest, SustainedRunInText)
         "  (first fell 10 % below its peak at \\d+,\\d s|never fell 10 % below its peak)\n"
         "  reasons: (none|[a-z_]+ in \\d+ slices?(; [a-z_]+ in \\d+ slices?)*)\n");
     EXPECT_TRUE(std::regex_match(out_.str(), report)) << out_.str();
+}
+
+// Every core's figures are a short run's, which a quota lets through whole: the report says what
+// a long one gets, and only under a quota.
+TEST(CliCoresReport, SaysWhatASustainedRunGetsUnderAQuota)
+{
+    cpugauge::MeasuredRun run;
+    run.coresNamed = true;
+    run.cores.emplace();
+    run.cores->rows.resize(2);
+    const std::string line = "a sustained run gets 0.50 of 2 processors (the cgroup's quota); see "
+                             "cpugauge-cli sustained";
+    for (const std::optional<double> quota :
+         {std::optional<double>(1.0), std::optional<double>()}) {
+        run.cores->offer.quotaProcessors = quota;
+        const std::string text = cpugauge::TextReport(run, {});
+        const auto json = nlohmann::json::parse(cpugauge::JsonReport(run))["cores"];
+        EXPECT_EQ(text.find(line) != std::string::npos, quota.has_value()) << text;
+        if (quota)
+            EXPECT_EQ(json["sustained_share"], 0.5) << json;
+        else
+            EXPECT_FALSE(json.contains("sustained_share")) << json;
+    }
 }
 
 // A failed measurement is left out of the file; the file is still written.
