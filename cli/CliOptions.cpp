@@ -166,7 +166,7 @@ std::string CliOptions::Usage()
            "the Whetstone back to back on one processor for a while, cut into slices of about\n"
            "0.1 s, with its peak, what it sustains and why it fell (sustained; Ctrl+C stops\n"
            "it and reports the slices so far).\n"
-           "Each run of the three is kept in the history,\n"
+           "Each run of the three, and each sustained run, is kept in the history,\n"
            "$XDG_STATE_HOME/cpugauge/history.sqlite3 (~/.local/state/... by default).\n"
            "\n" +
            optionLines([](const CliOption &option) { return option.GoesWith(Command::Measure); }) +
