@@ -4,8 +4,8 @@
 #include "ProgressLine.h"
 #include "PrometheusReport.h"
 #include "TextReport.h"
+#include "base/EscapedText.h"
 #include "base/Exception.h"
-#include "base/ShownText.h"
 #include "cores/CoresMeasurer.h"
 #include "cpu/CPU32.h"
 #include "measure/MeasurementTable.h"
@@ -17,7 +17,7 @@
 #endif
 #include "InterruptFlag.h"
 #include "base/Format.h"
-#include "cores/OfferReader.h"
+#include "cores/AllowanceReader.h"
 
 #include <optional>
 #include <ostream>
@@ -32,9 +32,9 @@ namespace {
 void say(std::ostream &err, const std::exception &error)
 {
     // A plug-in's message may hold anything: escaped, it cannot drive the terminal.
-    err << "cpugauge-cli: " << ShownText(error.what(), Backslashes::Kept) << '\n';
+    err << "cpugauge-cli: " << EscapedText(error.what(), Backslashes::Kept) << '\n';
     if (const std::string details = DetailsOf(error); !details.empty())
-        err << "cpugauge-cli: " << ShownText(details, Backslashes::Kept) << '\n';
+        err << "cpugauge-cli: " << EscapedText(details, Backslashes::Kept) << '\n';
 }
 
 // What failed is said at once, over the progress line, and keeps its place in the report.
@@ -71,7 +71,7 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
             say(err, WrongAnswerError(result));
     if (run.sustained && run.sustained->answer.wrong)
         err << "cpugauge-cli: the sustained run computed a wrong answer: "
-            << ShownText(run.sustained->answer.detail, Backslashes::Kept) << '\n';
+            << EscapedText(run.sustained->answer.detail, Backslashes::Kept) << '\n';
     out << (options.json ? JsonReport(run) : TextReport(run, settings));
     out.flush();
     bool failed = !run.failures.empty();
@@ -140,7 +140,7 @@ void Cli::measureSustained(const CliOptions &options, const FormatSettings &sett
                            " s of " + std::to_string(seconds) + ", " +
                            FormatFloat("#,###,##0", slices.back().kwips, settings) + " KWIPS");
     };
-    const std::vector<int> usable = OfferReader().Read().Usable();
+    const std::vector<int> usable = AllowanceReader().Read().Usable();
     // Its own thread, held to one processor as every core's workers are, so that this one's
     // affinity stays as it was.
     std::exception_ptr error;

@@ -1,8 +1,8 @@
 #include "HistoryCommands.h"
 
 #include "HistorySvg.h"
+#include "base/EscapedText.h"
 #include "base/Exception.h"
-#include "base/ShownText.h"
 #include "conditions/ConditionsJson.h"
 #include "cpugauge-version.h"
 #include "history/AnswerHistory.h"
@@ -71,8 +71,8 @@ nlohmann::ordered_json jsonOf(const StoredRun &run)
                                    {"value", run.value},
                                    {"elapsed_ms", run.elapsedMs},
                                    {"samples", run.samples},
-                                   {"doubtful", run.Doubtful()},
-                                   {"doubts", run.doubts},
+                                   {"doubtful", run.Noted()},
+                                   {"doubts", run.notes},
                                    {"version", run.version},
                                    {"fingerprint", jsonOf(run.fingerprint)}};
     if (!run.answer.empty())
@@ -96,9 +96,9 @@ std::optional<StoredRun> storedRunOf(const SustainedResult &result)
     run.elapsedMs = result.seconds * 1000;
     for (const SustainedSlice &slice : result.slices) {
         run.samples.push_back(slice.kwips);
-        for (const std::string &doubt : slice.conditions.Doubts())
-            if (std::find(run.doubts.begin(), run.doubts.end(), doubt) == run.doubts.end())
-                run.doubts.push_back(doubt);
+        for (const std::string &doubt : slice.conditions.Notes())
+            if (std::find(run.notes.begin(), run.notes.end(), doubt) == run.notes.end())
+                run.notes.push_back(doubt);
     }
     const Conditions &last = result.slices.back().conditions;
     run.conditionsJson = JsonOf(last).dump();
@@ -118,7 +118,7 @@ bool writePlot(const CliOptions &options, const std::vector<StoredRun> &shown, s
     svg << HistorySvg(plotted, options.measurements);
     svg.close();
     if (!svg)
-        err << "cpugauge-cli: cannot write " << ShownText(options.plotFile.string()) << '\n';
+        err << "cpugauge-cli: cannot write " << EscapedText(options.plotFile.string()) << '\n';
     return static_cast<bool>(svg);
 }
 
@@ -154,7 +154,7 @@ void HistoryCommands::Save(const std::vector<MeasurementResult> &results,
             return;
         store_.Save(runs);
     } catch (const Exception &error) {
-        err << "cpugauge-cli: history not saved: " << ShownText(error.what(), Backslashes::Kept)
+        err << "cpugauge-cli: history not saved: " << EscapedText(error.what(), Backslashes::Kept)
             << '\n';
     }
 }
@@ -166,11 +166,11 @@ std::optional<std::vector<StoredRun>> HistoryCommands::runs(std::ostream &err, b
         auto runs = store_.Runs(&unread);
         whole = unread.empty();
         if (!whole)
-            err << "cpugauge-cli: history not read whole: " << ShownText(unread, Backslashes::Kept)
-                << '\n';
+            err << "cpugauge-cli: history not read whole: "
+                << EscapedText(unread, Backslashes::Kept) << '\n';
         return runs;
     } catch (const Exception &error) {
-        err << "cpugauge-cli: history not read: " << ShownText(error.what(), Backslashes::Kept)
+        err << "cpugauge-cli: history not read: " << EscapedText(error.what(), Backslashes::Kept)
             << '\n';
         return std::nullopt;
     }
@@ -201,8 +201,8 @@ int HistoryCommands::List(const CliOptions &options, std::ostream &out, std::ost
     for (const StoredRun &run : shown) {
         out << timeText(run.timeMs, false) << "  " << run.measurement << "  "
             << (run.WrongAnswer() ? "wrong answer" : valueText(run, settings_));
-        if (run.Doubtful())
-            out << "  doubtful: " << run.doubts.front();
+        if (run.Noted())
+            out << "  doubtful: " << run.notes.front();
         out << '\n';
     }
     return whole ? 0 : 1;

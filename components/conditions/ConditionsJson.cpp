@@ -41,7 +41,7 @@ nlohmann::ordered_json JsonOf(const Conditions &conditions)
     putIfKnown(json, "clock_fall_percent", conditions.clockFallPercent);
     putIfKnown(json, "throttle_events", conditions.throttleEvents);
     putIfKnown(json, "temperature_c", conditions.temperatureC);
-    json["doubts"] = conditions.Doubts();
+    json["doubts"] = conditions.Notes();
     return json;
 }
 

@@ -27,20 +27,20 @@ const char *ReasonKey(SustainedReason reason)
 
 namespace {
 
-SustainedReason reasonOf(Doubt doubt)
+SustainedReason reasonOf(Note note)
 {
     switch (doubt) {
-    case Doubt::Throttle:
+    case Note::Throttle:
         return SustainedReason::Heat;
-    case Doubt::ClockFall:
+    case Note::ClockFall:
         return SustainedReason::ClockFall;
-    case Doubt::Steal:
+    case Note::Steal:
         return SustainedReason::Steal;
-    case Doubt::Sibling:
+    case Note::Sibling:
         return SustainedReason::Sibling;
-    case Doubt::OtherProgram:
+    case Note::OtherProgram:
         return SustainedReason::OtherProgram;
-    case Doubt::OwnShare:
+    case Note::OwnShare:
         break;
     }
     return SustainedReason::OwnShare;
@@ -53,9 +53,9 @@ std::vector<SustainedReason> ReasonsOf(const SustainedSlice &slice)
     std::set<SustainedReason> named;
     if (slice.quota && slice.quota->throttledPeriods > 0)
         named.insert(SustainedReason::Quota);
-    if (slice.clockBelowTopPercent && *slice.clockBelowTopPercent >= kDoubtClockFallFromPercent)
+    if (slice.clockBelowTopPercent && *slice.clockBelowTopPercent >= kNoteClockFallFromPercent)
         named.insert(SustainedReason::ClockFall);
-    for (const Doubt doubt : slice.conditions.DoubtKinds())
+    for (const Note note : slice.conditions.NoteKinds())
         named.insert(reasonOf(doubt));
     return {named.begin(), named.end()};
 }

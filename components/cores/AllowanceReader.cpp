@@ -1,9 +1,9 @@
-#include "cores/OfferReader.h"
+#include "cores/AllowanceReader.h"
 
 #include "conditions/KernelReader.h"
 #include "conditions/ProcessInfo.h"
 #include "conditions/ThrottleReader.h"
-#include "cores/SystemOffer.h"
+#include "cores/SystemAllowance.h"
 
 #include <algorithm>
 #include <charconv>
@@ -68,14 +68,14 @@ std::optional<std::vector<int>> ParseAllowedList(std::string_view status)
     return std::nullopt;
 }
 
-OfferReader::OfferReader() : root_(KernelFilesRoot()) {}
+AllowanceReader::AllowanceReader() : root_(KernelFilesRoot()) {}
 
-std::optional<std::string> OfferReader::read(const std::filesystem::path &relative) const
+std::optional<std::string> AllowanceReader::read(const std::filesystem::path &relative) const
 {
     return ReadKernelFile(root_, relative);
 }
 
-std::optional<CgroupPlace> OfferReader::groupOf(const std::string &controller) const
+std::optional<CgroupPlace> AllowanceReader::groupOf(const std::string &controller) const
 {
     const auto cgroups = read("proc/self/cgroup");
     const auto mountInfo = read("proc/self/mountinfo");
@@ -84,7 +84,7 @@ std::optional<CgroupPlace> OfferReader::groupOf(const std::string &controller) c
     return FindCgroup(*cgroups, *mountInfo, controller);
 }
 
-std::optional<std::vector<int>> OfferReader::readCpuset() const
+std::optional<std::vector<int>> AllowanceReader::readCpuset() const
 {
     const auto group = groupOf("cpuset");
     if (!group)
@@ -101,11 +101,11 @@ std::optional<std::vector<int>> OfferReader::readCpuset() const
     return std::nullopt;
 }
 
-ProcessorOffer OfferReader::readProcessor(int cpu,
-                                          const std::optional<std::vector<int>> &performance,
-                                          const std::optional<std::vector<int>> &efficiency) const
+ProcessorTopology
+AllowanceReader::readProcessor(int cpu, const std::optional<std::vector<int>> &performance,
+                               const std::optional<std::vector<int>> &efficiency) const
 {
-    ProcessorOffer offer;
+    ProcessorTopology offer;
     offer.cpu = cpu;
     const std::filesystem::path topology = std::filesystem::path("sys/devices/system/cpu") /
                                            ("cpu" + std::to_string(cpu)) / "topology";
@@ -126,12 +126,12 @@ ProcessorOffer OfferReader::readProcessor(int cpu,
     return offer;
 }
 
-MachineOffer OfferReader::Read() const
+ProcessorAllowance AllowanceReader::Read() const
 {
     if (root_.empty())
-        if (auto offer = SystemOffer())
+        if (auto offer = SystemAllowance())
             return *offer;
-    MachineOffer offer;
+    ProcessorAllowance offer;
     if (const auto text = read("sys/devices/system/cpu/online")) {
         offer.online = ParseCpuList(*text);
         if (offer.online && offer.online->empty())

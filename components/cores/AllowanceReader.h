@@ -1,7 +1,7 @@
 #pragma once
 
 #include "conditions/CgroupFiles.h"
-#include "cores/MachineOffer.h"
+#include "cores/ProcessorAllowance.h"
 
 #include <filesystem>
 #include <optional>
@@ -17,20 +17,20 @@ std::optional<std::vector<int>> ParseAllowedList(std::string_view status);
 // Reads what the machine offers from the kernel's files below root (the system's own by default,
 // a folder of copies in tests). Nothing is guessed: a missing or malformed file leaves its item
 // empty.
-class OfferReader {
+class AllowanceReader {
 public:
-    OfferReader();
-    explicit OfferReader(std::filesystem::path root) : root_(std::move(root)) {}
+    AllowanceReader();
+    explicit AllowanceReader(std::filesystem::path root) : root_(std::move(root)) {}
 
-    MachineOffer Read() const;
+    ProcessorAllowance Read() const;
 
 private:
     std::optional<std::string> read(const std::filesystem::path &relative) const;
     // This process's group in the hierarchy holding controller: a v1 one, or else the unified one.
     std::optional<CgroupPlace> groupOf(const std::string &controller) const;
     std::optional<std::vector<int>> readCpuset() const;
-    ProcessorOffer readProcessor(int cpu, const std::optional<std::vector<int>> &performance,
-                                 const std::optional<std::vector<int>> &efficiency) const;
+    ProcessorTopology readProcessor(int cpu, const std::optional<std::vector<int>> &performance,
+                                    const std::optional<std::vector<int>> &efficiency) const;
 
     std::filesystem::path root_;
 };
