@@ -16,10 +16,14 @@
 #include "FleetReading.h"
 #include "HistoryCommands.h"
 #endif
+#include "InterruptFlag.h"
+#include "base/Format.h"
+#include "cores/AllowanceReader.h"
 
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 
 namespace cpugauge {
 
@@ -55,7 +59,7 @@ Cli::Cli(FormatSettings textSettings, std::vector<std::filesystem::path> pluginD
 int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) const
 {
     if (options.command != CliOptions::Command::Measure)
-        return runHistory(options, {}, out, err);
+        return runHistory(options, nullptr, out, err);
     const FormatSettings cLocale;
     const FormatSettings &settings = options.json ? cLocale : textSettings_;
     MeasuredRun run = measure(options, settings, err);
@@ -66,17 +70,21 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
     for (const MeasurementResult &result : run.results)
         if (result.WrongAnswer())
             say(err, WrongAnswerError(result));
+    if (run.sustained && run.sustained->answer.wrong)
+        err << "cpugauge-cli: the sustained run computed a wrong answer: "
+            << EscapedText(run.sustained->answer.detail, Backslashes::Kept) << '\n';
     out << (options.json ? JsonReport(run) : TextReport(run, settings));
     out.flush();
     bool failed = !run.failures.empty();
     // Reading the history for its steps waits for no program that writes to it (WAL).
     if (!options.prometheus.empty() &&
-        !WritePrometheusReport(options.prometheus, run.results, fleetOf(options, run.results), err))
+        !WritePrometheusReport(options.prometheus, run.results, fleetOf(options, run.results),
+                               run.sustained, err))
         failed = true;
     // After the measuring, so that keeping them competes with none, and after the figures, which
     // a history that another program holds (up to 5 s) must not hold up.
-    if (options.save && !run.results.empty())
-        runHistory(options, run.results, out, err);
+    if (options.save && (!run.results.empty() || run.sustained))
+        runHistory(options, &run, out, err);
     return run.WrongAnswer() ? CliOptions::kWrongAnswerStatus : failed ? 1 : 0;
 }
 
@@ -116,7 +124,62 @@ MeasuredRun Cli::measure(const CliOptions &options, const FormatSettings &settin
     }
     if (options.cores)
         measureCores(options, progress, run, err);
+    run.sustainedNamed = options.sustained;
+    if (options.sustained)
+        measureSustained(options, settings, progress, run, err);
     return run;
+}
+
+void Cli::measureSustained(const CliOptions &options, const FormatSettings &settings,
+                           ProgressLine *progress, MeasuredRun &run, std::ostream &err) const
+{
+    const int seconds = options.sustainedSeconds;
+    run.sustainedSecondsAsked = seconds;
+    const auto afterSlice = [&](const std::vector<SustainedSlice> &slices) {
+        if (progress)
+            progress->Show("sustained " +
+                           std::to_string(static_cast<int>(slices.back().startSeconds +
+                                                           slices.back().seconds)) +
+                           " s of " + std::to_string(seconds) + ", " +
+                           FormatFloat("#,###,##0", slices.back().kwips, settings) + " KWIPS");
+    };
+    const std::vector<int> usable = AllowanceReader().Read().Usable();
+    // Its own thread, held to one processor as every core's workers are, so that this one's
+    // affinity stays as it was.
+    std::exception_ptr error;
+    std::string unpinned;
+    {
+        const InterruptFlag interrupt;
+        std::thread runner([&] {
+            try {
+                if (!usable.empty())
+                    unpinned = PinToProcessor(usable.front());
+                TComponent owner;
+                auto *whetstone = new TWHETSTONE(&owner);
+                SustainedOptions sustained;
+                sustained.seconds = seconds;
+                run.sustained =
+                    SustainedRun(*whetstone, probe_).Run(sustained, afterSlice, &interrupt.Flag());
+            } catch (...) {
+                error = std::current_exception();
+            }
+        });
+        runner.join();
+    }
+    if (progress)
+        progress->Clear();
+    if (!usable.empty() && unpinned.empty())
+        run.sustainedCpu = usable.front();
+    else if (!unpinned.empty())
+        err << "cpugauge-cli: the sustained run could not be held to one processor: " << unpinned
+            << '\n';
+    if (!error)
+        return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &failure) {
+        fail(run, "sustained", failure, progress, err);
+    }
 }
 
 void Cli::measureCores(const CliOptions &options, ProgressLine *progress, MeasuredRun &run,
@@ -168,8 +231,8 @@ PrometheusFleet Cli::fleetOf(const CliOptions &options,
 }
 
 // Keeps the results of a measurement, or runs history or compare.
-int Cli::runHistory(const CliOptions &options, const std::vector<MeasurementResult> &results,
-                    std::ostream &out, std::ostream &err) const
+int Cli::runHistory(const CliOptions &options, const MeasuredRun *run, std::ostream &out,
+                    std::ostream &err) const
 {
     const bool measured = options.command == CliOptions::Command::Measure;
 #if CPUGAUGE_HAVE_HISTORY
@@ -184,13 +247,13 @@ int Cli::runHistory(const CliOptions &options, const std::vector<MeasurementResu
     const HistoryStore store(*historyFile_);
     const HistoryCommands commands(store, options.json ? cLocale : textSettings_);
     if (measured) {
-        commands.Save(results, err);
+        commands.Save(run->results, run->sustained, err);
         return 0;
     }
     return options.command == CliOptions::Command::History ? commands.List(options, out, err)
                                                            : commands.Compare(options, out, err);
 #else
-    (void)results;
+    (void)run;
     (void)out;
     if (measured)
         return 0;

@@ -46,10 +46,13 @@ private:
     // build that keeps no history, whose fingerprint it is.
     PrometheusFleet fleetOf(const CliOptions &options,
                             const std::vector<MeasurementResult> &results) const;
+    // The Whetstone on the first usable processor for --for seconds, or until Ctrl+C.
+    void measureSustained(const CliOptions &options, const FormatSettings &settings,
+                          ProgressLine *progress, MeasuredRun &run, std::ostream &err) const;
     // Marks each Whetstone answer that the history's earlier runs disagree with.
     void checkAnswers(std::vector<MeasurementResult> &results) const;
-    int runHistory(const CliOptions &options, const std::vector<MeasurementResult> &results,
-                   std::ostream &out, std::ostream &err) const;
+    int runHistory(const CliOptions &options, const MeasuredRun *run, std::ostream &out,
+                   std::ostream &err) const;
 
     std::optional<std::filesystem::path> historyFile_;
     FormatSettings textSettings_;

@@ -28,6 +28,19 @@ int parseRepeat(const std::string &text)
     return value;
 }
 
+int parseSeconds(const std::string &text)
+{
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() ||
+        value < CliOptions::kMinSustainedSeconds || value > CliOptions::kMaxSustainedSeconds)
+        throw std::invalid_argument("--for takes a whole number of seconds from " +
+                                    std::to_string(CliOptions::kMinSustainedSeconds) + " to " +
+                                    std::to_string(CliOptions::kMaxSustainedSeconds) + ", not '" +
+                                    EscapedText(text) + "'");
+    return value;
+}
+
 double parsePercent(const std::string &text)
 {
     double value = 0;
@@ -72,6 +85,17 @@ constexpr CliOption kOptions[] = {
      "is left as it is, with a write error.",
      [](CliOptions &options, const std::string &value) {
          options.prometheus = parseFile("--prometheus", value);
+     }},
+    {"--for", "", "SECONDS", CliValueKind::Number, kWithMeasure,
+     "with sustained: run for SECONDS (5 to 3600, 60 by default)",
+     "With\n"
+     ".BR sustained :\n"
+     "run the Whetstone for\n"
+     ".I SECONDS\n"
+     "(5 to 3600; 60 by default).",
+     [](CliOptions &options, const std::string &value) {
+         options.sustainedSeconds = parseSeconds(value);
+         options.sustainedSecondsGiven = true;
      }},
     {"--help", "-h", "", CliValueKind::None, kWithAny, "this text", "Print the usage and exit.",
      [](CliOptions &options, const std::string &) { options.help = true; }},

@@ -14,6 +14,7 @@ namespace cpugauge {
 namespace {
 
 constexpr std::string_view kCoresName = "cores";
+constexpr std::string_view kSustainedName = "sustained";
 
 // The table's option this argument is, with its value put into options; i moves past a value
 // given as the next argument. Null when the argument is no option.
@@ -116,6 +117,9 @@ CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
         } else if (argument == kCoresName) {
             options.cores = true;
             continue;
+        } else if (argument == kSustainedName) {
+            options.sustained = true;
+            continue;
         } else if (options.command == Command::Measure && options.measurements.empty() &&
                    (argument == "history" || argument == "compare")) {
             options.command = argument == "history" ? Command::History : Command::Compare;
@@ -134,9 +138,13 @@ CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
             throw std::invalid_argument(std::string(option->name) + goesWith(*option));
     if (!measure && options.cores)
         throw std::invalid_argument("cores is a measurement, not kept in the history");
+    if (options.command == Command::Compare && options.sustained)
+        throw std::invalid_argument("sustained runs are kept, not compared");
+    if (options.sustainedSecondsGiven && !options.sustained)
+        throw std::invalid_argument("--for goes with sustained");
     // Without names, every measurement; compare and the steps have only the timed ones to look at.
     const bool timedOnly = options.command == Command::Compare || options.changes;
-    if (options.measurements.empty() && !options.cores)
+    if (options.measurements.empty() && !options.cores && !options.sustained)
         for (const MeasurementRow &row : MeasurementTable())
             if (row.timed || !timedOnly)
                 options.measurements.push_back(row.measurement);
@@ -146,8 +154,10 @@ CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
 std::string CliOptions::Usage()
 {
     return "Usage: cpugauge-cli [--json] [--repeat N] [--no-save] [--prometheus FILE] [--]\n"
-           "                   [cpu] [speed] [whetstone] [cores]\n"
-           "       cpugauge-cli history [--json] [--plot FILE.svg] [--changes] [NAME...]\n"
+           "                   [cpu] [speed] [whetstone] [cores] [sustained] [--for SECONDS]
+           "
+           "       cpugauge-cli history [--json] [--plot FILE.svg] [--changes] [NAME...]
+           "
            "       cpugauge-cli compare [--json] [--fail-if-slower PCT] [NAME...]\n"
            "       cpugauge-cli --help | --version\n"
            "\n"
@@ -155,8 +165,11 @@ std::string CliOptions::Usage()
            "is not a clock frequency (speed), and floating-point performance with the Whetstone\n"
            "benchmark in KWIPS (whetstone). Without names, all three. Only when named: the\n"
            "Whetstone alone on each processor and on all at once, with the efficiency and the\n"
-           "reasons it falls short (cores; 5 readings each unless --repeat says otherwise).\n"
-           "Each run of the three is kept in the history,\n"
+           "reasons it falls short (cores; 5 readings each unless --repeat says otherwise);\n"
+           "the Whetstone back to back on one processor for a while, cut into slices of about\n"
+           "0.1 s, with its peak, what it sustains and why it fell (sustained; Ctrl+C stops\n"
+           "it and reports the slices so far).\n"
+           "Each run of the three, and each sustained run, is kept in the history,\n"
            "$XDG_STATE_HOME/cpugauge/history.sqlite3 (~/.local/state/... by default).\n"
            "\n" +
            optionLines([](const CliOption &option) { return option.GoesWith(Command::Measure); }) +

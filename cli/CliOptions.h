@@ -19,6 +19,11 @@ struct CliOptions {
     // history --changes the two timed ones.
     std::vector<Measurement> measurements;
     bool cores = false; // every core, only when named; after the others
+    // The Whetstone on one processor for a while (SustainedRun.h), only when named; last. For
+    // history, its kept runs, only when named.
+    bool sustained = false;
+    int sustainedSeconds = kDefaultSustainedSeconds; // --for
+    bool sustainedSecondsGiven = false;
     bool json = false;
     int repeat = 1;
     std::string prometheus;   // the file to write the figures to for Prometheus; none when empty
@@ -31,6 +36,9 @@ struct CliOptions {
     std::optional<double> failIfSlower; // compare --fail-if-slower, in percent
 
     static constexpr int kMaxRepeat = 1000;
+    static constexpr int kDefaultSustainedSeconds = 60;
+    static constexpr int kMinSustainedSeconds = 5;
+    static constexpr int kMaxSustainedSeconds = 3600;
     // The exit status of compare when a figure is slower than --fail-if-slower allows.
     static constexpr int kSlowerStatus = 3;
     // The exit status when a Whetstone computed a wrong answer, whatever else happened.

@@ -3,6 +3,7 @@
 #include "HistorySvg.h"
 #include "base/EscapedText.h"
 #include "base/Exception.h"
+#include "conditions/ConditionsJson.h"
 #include "cpugauge-version.h"
 #include "history/AnswerHistory.h"
 #include "history/Comparison.h"
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -20,6 +22,9 @@
 namespace cpugauge {
 
 namespace {
+
+// Its runs' key: no row of the measurement table, so that comparing and plotting pass them by.
+constexpr const char *kSustainedKey = "sustained";
 
 std::string timeText(std::int64_t timeMs, bool utc)
 {
@@ -44,6 +49,8 @@ std::string valueText(const StoredRun &run, const FormatSettings &settings)
 
 bool named(const CliOptions &options, const std::string &key)
 {
+    if (key == kSustainedKey)
+        return options.sustained;
     return std::any_of(options.measurements.begin(), options.measurements.end(),
                        [&](Measurement measurement) { return key == RowOf(measurement).key; });
 }
@@ -140,6 +147,33 @@ nlohmann::ordered_json stepsJson(const std::vector<MeasurementSteps> &all)
     return changes;
 }
 
+// Only a run that sustained a figure, with no wrong answer; the reasons it fell are what it
+// measured, not doubts, but what disturbed its slices is.
+std::optional<StoredRun> storedRunOf(const SustainedResult &result)
+{
+    if (!result.summary.sustainedKwips || result.answer.wrong || result.slices.empty())
+        return std::nullopt;
+    StoredRun run;
+    run.timeMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::system_clock::now().time_since_epoch())
+                     .count();
+    run.measurement = kSustainedKey;
+    run.value = *result.summary.sustainedKwips;
+    run.text = WhetstoneText(run.value, FormatSettings());
+    run.elapsedMs = result.seconds * 1000;
+    for (const SustainedSlice &slice : result.slices) {
+        run.samples.push_back(slice.kwips);
+        for (const std::string &doubt : slice.conditions.Notes())
+            if (std::find(run.notes.begin(), run.notes.end(), doubt) == run.notes.end())
+                run.notes.push_back(doubt);
+    }
+    const Conditions &last = result.slices.back().conditions;
+    run.conditionsJson = JsonOf(last).dump();
+    run.version = CPUGAUGE_VERSION;
+    run.fingerprint = ReadFingerprint(last);
+    return run;
+}
+
 // history --plot; false after saying on err that the file could not be written.
 bool writePlot(const CliOptions &options, const std::vector<StoredRun> &shown, std::ostream &err)
 {
@@ -174,12 +208,17 @@ void HistoryCommands::CheckAnswers(std::vector<MeasurementResult> &results) cons
     }
 }
 
-void HistoryCommands::Save(const std::vector<MeasurementResult> &results, std::ostream &err) const
+void HistoryCommands::Save(const std::vector<MeasurementResult> &results,
+                           const std::optional<SustainedResult> &sustained, std::ostream &err) const
 {
     try {
         std::vector<StoredRun> runs;
         for (const MeasurementResult &result : results)
             runs.push_back(StoredRunOf(result, CPUGAUGE_VERSION));
+        if (const auto run = sustained ? storedRunOf(*sustained) : std::nullopt)
+            runs.push_back(*run);
+        if (runs.empty())
+            return;
         store_.Save(runs);
     } catch (const Exception &error) {
         err << "cpugauge-cli: history not saved: " << EscapedText(error.what(), Backslashes::Kept)

@@ -3,6 +3,7 @@
 #include "CliOptions.h"
 #include "base/FormatSettings.h"
 #include "history/HistoryStore.h"
+#include "sustained/SustainedRun.h"
 
 #include <iosfwd>
 
@@ -16,8 +17,11 @@ public:
     // Marks each Whetstone answer wrong where it disagrees with the earlier runs; says nothing
     // when the history cannot be read, which keeping the run then says.
     void CheckAnswers(std::vector<MeasurementResult> &results) const;
-    // Keeps the results; when it cannot, says why on err and leaves the exit status alone.
-    void Save(const std::vector<MeasurementResult> &results, std::ostream &err) const;
+    // Keeps the results, and the sustained run as a measurement of its own ("sustained": what it
+    // sustained, each slice's figure a sample); when it cannot, says why on err and leaves the
+    // exit status alone.
+    void Save(const std::vector<MeasurementResult> &results,
+              const std::optional<SustainedResult> &sustained, std::ostream &err) const;
     // cpugauge-cli history; returns the exit status.
     int List(const CliOptions &options, std::ostream &out, std::ostream &err) const;
     // cpugauge-cli compare; returns the exit status.

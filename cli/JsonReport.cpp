@@ -141,10 +141,65 @@ nlohmann::ordered_json coresJson(const CoresResult &result)
     json["kwips_together"] = result.totalTogether;
     json["kwips_alone_sum"] = result.sumAlone;
     putIfKnown(json, "efficiency", result.efficiency);
+    putIfKnown(json, "sustained_share", result.SustainedShare());
     json["efficiency_threshold"] = kEfficiencyThreshold;
     putIfKnown(json, "steal_percent", result.stealPercent);
     json["reasons"] = result.reasons;
     json["software"] = result.software;
+    return json;
+}
+
+nlohmann::ordered_json orNull(const std::optional<double> &value)
+{
+    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
+
+nlohmann::ordered_json sliceJson(const SustainedSlice &slice)
+{
+    nlohmann::ordered_json json;
+    json["start_s"] = slice.startSeconds;
+    json["seconds"] = slice.seconds;
+    json["kwips"] = slice.kwips;
+    json["runs"] = slice.runs;
+    json["reasons"] = nlohmann::ordered_json::array();
+    for (const SustainedReason reason : slice.reasons)
+        json["reasons"].push_back(ReasonKey(reason));
+    if (slice.quota)
+        json["quota_throttled_ms"] = static_cast<double>(slice.quota->throttledUs) / 1000;
+    putIfKnown(json, "clock_below_top_percent", slice.clockBelowTopPercent);
+    json["conditions"] = JsonOf(slice.conditions);
+    return json;
+}
+
+// The summary first, then every slice; a wrong answer's slices are no figures.
+nlohmann::ordered_json sustainedJson(const MeasuredRun &run)
+{
+    const SustainedResult &result = *run.sustained;
+    const SustainedSummary &summary = result.summary;
+    nlohmann::ordered_json json;
+    json["seconds_asked"] = run.sustainedSecondsAsked;
+    json["seconds"] = result.seconds;
+    json["cancelled"] = result.cancelled;
+    json["cpu"] = run.sustainedCpu ? nlohmann::ordered_json(*run.sustainedCpu) : nullptr;
+    putAnswer(json, result.answer);
+    if (!result.answer.wrong) {
+        json["peak_kwips"] = orNull(summary.peakKwips);
+        json["sustained_kwips"] = orNull(summary.sustainedKwips);
+        json["ratio"] = orNull(summary.ratio);
+    }
+    json["first_fall_s"] = orNull(summary.firstFallSeconds);
+    json["reasons"] = nlohmann::ordered_json::object();
+    for (const SustainedReason reason : kSustainedReasons)
+        if (const auto found = summary.reasonSlices.find(reason);
+            found != summary.reasonSlices.end() && found->second > 0)
+            json["reasons"][ReasonKey(reason)] = found->second;
+    if (result.quota) {
+        json["cpu_quota_processors"] = result.quota->Processors();
+    }
+    json["slices"] = nlohmann::ordered_json::array();
+    if (!result.answer.wrong)
+        for (const SustainedSlice &slice : result.slices)
+            json["slices"].push_back(sliceJson(slice));
     return json;
 }
 
@@ -159,10 +214,14 @@ std::string JsonReport(const MeasuredRun &run)
         json[RowOf(measurement).key] = nullptr;
     if (run.coresNamed)
         json["cores"] = nullptr;
+    if (run.sustainedNamed)
+        json["sustained"] = nullptr;
     for (const MeasurementResult &result : run.results)
         json[RowOf(result.measurement).key] = jsonOf(result);
     if (run.cores)
         json["cores"] = coresJson(*run.cores);
+    if (run.sustained)
+        json["sustained"] = sustainedJson(run);
     for (const auto &[key, message] : run.failures)
         json[key] = {{"error", message}};
     return json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n';

@@ -2,6 +2,7 @@
 
 #include "cores/CoresResult.h"
 #include "measure/Measurement.h"
+#include "sustained/SustainedRun.h"
 
 #include <algorithm>
 #include <optional>
@@ -17,12 +18,17 @@ struct MeasuredRun {
     bool coresNamed = false;                // every core, after them
     std::vector<MeasurementResult> results; // of those that gave one, in the order named
     std::optional<CoresResult> cores;
-    // The key of each that failed instead ("cores" for every core) and the error's message.
+    bool sustainedNamed = false; // the sustained run, last
+    std::optional<SustainedResult> sustained;
+    std::optional<int> sustainedCpu; // the processor it ran on, where it could be held to one
+    int sustainedSecondsAsked = 0;   // what --for asked; the run may stop sooner
+    // The key of each that failed instead ("cores" for every core, "sustained") and the error's
+    // message.
     std::vector<std::pair<std::string, std::string>> failures;
 
     bool WrongAnswer() const
     {
-        return (cores && cores->WrongAnswer()) ||
+        return (cores && cores->WrongAnswer()) || (sustained && sustained->answer.wrong) ||
                std::any_of(results.begin(), results.end(),
                            [](const MeasurementResult &result) { return result.WrongAnswer(); });
     }

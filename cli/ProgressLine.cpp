@@ -15,12 +15,16 @@ ProgressLine::~ProgressLine()
 
 void ProgressLine::Show(std::string_view what, int done, int total)
 {
+    Show(std::string(what) + " " + std::to_string(done) + "/" + std::to_string(total));
+}
+
+void ProgressLine::Show(std::string_view what)
+{
     const auto now = clock_();
     if (now - start_ <= kDelay || (width_ > 0 && now - drawn_ < kInterval))
         return;
     drawn_ = now;
-    draw("cpugauge-cli: " + std::string(what) + " " + std::to_string(done) + "/" +
-         std::to_string(total));
+    draw("cpugauge-cli: " + std::string(what));
 }
 
 void ProgressLine::Clear()

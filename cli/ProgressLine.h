@@ -26,6 +26,8 @@ public:
 
     // "cpugauge-cli: what done/total".
     void Show(std::string_view what, int done, int total);
+    // "cpugauge-cli: what".
+    void Show(std::string_view what);
     // Leaves the line empty, with the cursor at its start; nothing when nothing was drawn.
     void Clear();
 

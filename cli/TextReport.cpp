@@ -58,7 +58,50 @@ std::string coresText(const CoresResult &result, const FormatSettings &settings)
             WhetstoneText(result.sumAlone, settings) + " alone)";
     for (std::size_t i = 0; i < result.reasons.size(); ++i)
         text += (i ? "; " : ": ") + result.reasons[i];
+    // The figures above are a short run's, which a quota lets through whole.
+    if (const auto share = result.SustainedShare())
+        text += "\n  a sustained run gets " + FormatFloat("0.00", *share, settings) + " of " +
+                std::to_string(result.rows.size()) +
+                (result.rows.size() == 1 ? " processor" : " processors") +
+                " (the cgroup's quota); see cpugauge-cli sustained";
     return text + '\n';
+}
+
+std::string reasonsText(const SustainedSummary &summary)
+{
+    std::string text;
+    for (const SustainedReason reason : kSustainedReasons) {
+        const auto found = summary.reasonSlices.find(reason);
+        if (found == summary.reasonSlices.end() || found->second == 0)
+            continue;
+        text += (text.empty() ? "" : "; ") + std::string(ReasonKey(reason)) + " in " +
+                std::to_string(found->second) + (found->second == 1 ? " slice" : " slices");
+    }
+    return text.empty() ? "none" : text;
+}
+
+std::string sustainedText(const MeasuredRun &run, const FormatSettings &settings)
+{
+    const SustainedResult &result = *run.sustained;
+    const SustainedSummary &summary = result.summary;
+    if (result.answer.wrong)
+        return "Sustained Whetstone: wrong answer\n";
+    std::string text = "Sustained Whetstone, " + FormatFloat("0.0", result.seconds, settings) +
+                       " s of " + std::to_string(run.sustainedSecondsAsked);
+    text += run.sustainedCpu ? " on processor " + std::to_string(*run.sustainedCpu) : "";
+    text += " (" + std::to_string(result.slices.size()) + " slices";
+    text += result.cancelled ? ", stopped by Ctrl+C):\n" : "):\n";
+    const auto kwips = [&](const std::optional<double> &value) {
+        return value ? WhetstoneText(*value, settings) + " KWIPS" : std::string("unknown");
+    };
+    text += "  peak " + kwips(summary.peakKwips) + ", sustained " + kwips(summary.sustainedKwips) +
+            ", ratio " +
+            (summary.ratio ? FormatFloat("0.00", *summary.ratio, settings) : "unknown") + '\n';
+    text += summary.firstFallSeconds
+                ? "  first fell 10 % below its peak at " +
+                      FormatFloat("0.0", *summary.firstFallSeconds, settings) + " s\n"
+                : std::string("  never fell 10 % below its peak\n");
+    return text + "  reasons: " + reasonsText(summary) + '\n';
 }
 
 } // namespace
@@ -70,6 +113,8 @@ std::string TextReport(const MeasuredRun &run, const FormatSettings &settings)
         text += textOf(result, settings);
     if (run.cores)
         text += coresText(*run.cores, settings);
+    if (run.sustained)
+        text += sustainedText(run, settings);
     return text;
 }
 

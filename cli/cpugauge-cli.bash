@@ -6,14 +6,14 @@ _cpugauge_cli_options()
     case $1 in
     history) echo "--json --help --version -- --plot --changes" ;;
     compare) echo "--json --help --version -- --fail-if-slower" ;;
-    *) echo "--json --repeat --no-save --prometheus --help --version --" ;;
+    *) echo "--json --repeat --no-save --prometheus --for --help --version --" ;;
     esac
 }
 # What follows option $1: a number, a file name, or nothing when it takes no value.
 _cpugauge_cli_value()
 {
     case $1 in
-    --repeat | --fail-if-slower) echo number ;;
+    --repeat | --for | --fail-if-slower) echo number ;;
     --prometheus | --plot) echo file ;;
     esac
 }
@@ -21,7 +21,7 @@ _cpugauge_cli_value()
 _cpugauge_cli()
 {
     local current=${COMP_WORDS[COMP_CWORD]} previous=${COMP_WORDS[COMP_CWORD - 1]}
-    local names="cpu speed whetstone cores" commands="" command=""
+    local names="cpu speed whetstone cores sustained" commands="" command=""
     # history and compare come first, and each takes options of its own and the kept names.
     case ${COMP_WORDS[1]} in
     history | compare)

@@ -131,6 +131,9 @@ Conditions Conditions::Between(const ConditionsSnapshot &before, const Condition
             judgeShares(conditions, first, last, all, before, ownMs, childrenMs, ticksPerSecond);
     }
 
+    conditions.temperatureC = before.temperatureC;
+    if (after.temperatureC && !(before.temperatureC && *before.temperatureC > *after.temperatureC))
+        conditions.temperatureC = after.temperatureC;
     if (before.throttleCount && after.throttleCount && !conditions.Migrated() &&
         *after.throttleCount >= *before.throttleCount)
         conditions.throttleEvents = *after.throttleCount - *before.throttleCount;
@@ -182,6 +185,9 @@ Conditions Conditions::Combined(const std::vector<Conditions> &runs)
                 std::max(combined.clockFallPercent.value_or(0), *run.clockFallPercent);
         if (run.throttleEvents)
             combined.throttleEvents = combined.throttleEvents.value_or(0) + *run.throttleEvents;
+        if (run.temperatureC)
+            combined.temperatureC =
+                std::max(combined.temperatureC.value_or(*run.temperatureC), *run.temperatureC);
     }
     return combined;
 }

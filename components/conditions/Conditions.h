@@ -24,6 +24,7 @@ struct ConditionsSnapshot {
     std::optional<CpuFrequency> frequency; // of cpu
     std::optional<bool> boost;
     std::optional<std::uint64_t> throttleCount; // of cpu
+    std::optional<double> temperatureC;         // the machine's hottest sensor
 };
 
 // What can make a figure doubtful.
@@ -63,6 +64,7 @@ struct Conditions {
     std::optional<double> siblingBusyPercent;
     std::optional<double> clockFallPercent;      // how far the core's clock fell during the run
     std::optional<std::uint64_t> throttleEvents; // heat throttling during the run
+    std::optional<double> temperatureC; // the hottest sensor, the hotter of its two readings
 
     bool Migrated() const { return cpuBefore && cpuAfter && *cpuBefore != *cpuAfter; }
 

@@ -25,6 +25,7 @@ template <class C, class Visitor> void visitFields(C &c, Visitor &&visit)
     visit("clock_fall_percent", c.clockFallPercent);
     visit("throttle_events", c.throttleEvents);
     visit("boost", c.boost);
+    visit("temperature_c", c.temperatureC);
 }
 
 template <class T> std::string toText(T value)

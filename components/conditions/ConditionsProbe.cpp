@@ -7,7 +7,7 @@
 namespace cpugauge {
 
 ConditionsProbe::ConditionsProbe(KernelReader reader)
-    : reader_(std::move(reader)), hypervisor_(ReadHypervisor()),
+    : reader_(std::move(reader)), thermal_(reader_.Root()), hypervisor_(ReadHypervisor()),
       hasFrequency_(reader_.ReadFrequency(CurrentCpu().value_or(0)).has_value()),
       hasBoost_(reader_.ReadBoost().has_value()),
       hasThrottle_(reader_.ReadThrottleCount(CurrentCpu().value_or(0)).has_value()),
@@ -70,6 +70,7 @@ void ConditionsProbe::readKernel(ConditionsSnapshot &snapshot) const
         snapshot.boost = reader_.ReadBoost();
     if (snapshot.cpu && hasSiblings_)
         snapshot.smtSiblings = reader_.ReadSmtSiblings(*snapshot.cpu);
+    snapshot.temperatureC = thermal_.ReadHottestC();
 }
 
 // The clocks sit next to the run, so reading the kernel's files does not count as its time.

@@ -2,6 +2,7 @@
 
 #include "conditions/Conditions.h"
 #include "conditions/KernelReader.h"
+#include "conditions/ThermalReader.h"
 
 namespace cpugauge {
 
@@ -28,6 +29,7 @@ private:
     void readClocks(ConditionsSnapshot &snapshot, Side side) const;
 
     KernelReader reader_;
+    ThermalReader thermal_; // finds its sensors once
     std::optional<HypervisorInfo> hypervisor_;
     // Which of the optional sources this system has, so that the readings around a run do not
     // keep opening files that are not there.

@@ -72,6 +72,8 @@ public:
     // The other hardware threads of cpu's core; empty without simultaneous multithreading.
     std::optional<std::vector<int>> ReadSmtSiblings(int cpu) const;
 
+    const std::filesystem::path &Root() const { return root_; }
+
 private:
     std::optional<std::string> read(const std::filesystem::path &relative) const;
     std::optional<std::uint64_t> readNumber(const std::filesystem::path &relative) const;

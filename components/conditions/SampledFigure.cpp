@@ -40,6 +40,7 @@ Conditions within(Conditions whole, const Conditions &made)
     take(&Conditions::siblingBusyPercent);
     take(&Conditions::clockFallPercent);
     take(&Conditions::throttleEvents);
+    take(&Conditions::temperatureC);
     return whole;
 }
 

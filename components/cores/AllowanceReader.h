@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conditions/CgroupFiles.h"
 #include "cores/ProcessorAllowance.h"
 
 #include <filesystem>
@@ -10,24 +11,6 @@
 
 namespace cpugauge {
 
-// One line of /proc/self/mountinfo, as far as the cgroup readers need it.
-struct MountEntry {
-    std::string root;       // the folder of the file system mounted here
-    std::string mountPoint; // with the kernel's octal escapes undone
-    std::string type;
-    std::vector<std::string> superOptions;
-};
-
-// One line of /proc/self/cgroup: "1:cpu,cpuacct:/path"; v2 has no controllers.
-struct CgroupEntry {
-    std::vector<std::string> controllers;
-    std::string path;
-};
-
-std::vector<MountEntry> ParseMountInfo(std::string_view text);
-std::vector<CgroupEntry> ParseCgroups(std::string_view text);
-// v2 cpu.max ("max 100000" or "50000 100000") as processors; nullopt without a limit.
-std::optional<double> ParseCpuMax(std::string_view text);
 // "Cpus_allowed_list:" of /proc/self/status.
 std::optional<std::vector<int>> ParseAllowedList(std::string_view status);
 
@@ -43,14 +26,8 @@ public:
 
 private:
     std::optional<std::string> read(const std::filesystem::path &relative) const;
-    struct Group {
-        std::filesystem::path mount; // the hierarchy's mount point, below root
-        std::filesystem::path path;  // this process's group below it
-        bool v2 = false;
-    };
     // This process's group in the hierarchy holding controller: a v1 one, or else the unified one.
-    std::optional<Group> groupOf(const std::string &controller) const;
-    std::optional<double> readQuota() const;
+    std::optional<CgroupPlace> groupOf(const std::string &controller) const;
     std::optional<std::vector<int>> readCpuset() const;
     ProcessorTopology readProcessor(int cpu, const std::optional<std::vector<int>> &performance,
                                     const std::optional<std::vector<int>> &efficiency) const;

@@ -226,4 +226,12 @@ void CoresResult::Conclude()
         reasons.push_back("no reason found");
 }
 
+std::optional<double> CoresResult::SustainedShare() const
+{
+    const auto &quota = offer.quotaProcessors;
+    if (!quota || rows.empty())
+        return std::nullopt;
+    return std::min(1.0, *quota / static_cast<double>(rows.size()));
+}
+
 } // namespace cpugauge

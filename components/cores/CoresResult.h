@@ -61,6 +61,9 @@ struct CoresResult {
     // those that differ are wrong; where no answer has a majority, every one is.
     void Conclude();
     bool WrongAnswer() const;
+    // Where the cgroup has a quota, the part of the processors it lets a program use for long, as
+    // a sustained run meets it: the quota over the processors, at most 1. Nothing without one.
+    std::optional<double> SustainedShare() const;
 };
 
 // The processors that computed a wrong answer, as an error for the user: the message names them

@@ -104,6 +104,26 @@ TEST_F(CliHistoryTest, KeepsEachRunUnlessToldNotTo)
     EXPECT_FALSE(runs[2].fingerprint.kernel.empty());
 }
 
+// A sustained run is kept as a measurement of its own, listed only when named and never compared.
+TEST_F(CliHistoryTest, KeepsASustainedRunAsItsOwnMeasurement)
+{
+    ASSERT_EQ(run("sustained --for 5 --json"), 0) << err_;
+    const auto sustained = nlohmann::json::parse(out_)["sustained"];
+    const auto runs = store_.Runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].measurement, "sustained");
+    EXPECT_DOUBLE_EQ(runs[0].value, sustained["sustained_kwips"].get<double>());
+    ASSERT_EQ(runs[0].samples.size(), sustained["slices"].size());
+    for (std::size_t i = 0; i < runs[0].samples.size(); ++i)
+        EXPECT_DOUBLE_EQ(runs[0].samples[i], sustained["slices"][i]["kwips"].get<double>());
+    ASSERT_EQ(run("history --json"), 0) << err_;
+    EXPECT_TRUE(nlohmann::json::parse(out_)["runs"].empty()) << out_;
+    ASSERT_EQ(run("history --json sustained"), 0) << err_;
+    EXPECT_EQ(nlohmann::json::parse(out_)["runs"].size(), 1u) << out_;
+    EXPECT_EQ(run("compare"), 0) << err_;
+    EXPECT_EQ(out_.find("sustained"), std::string::npos) << out_;
+}
+
 // The measurement is shown, the reason goes to standard error, the file stays as it was.
 TEST_F(CliHistoryTest, AHistoryItCannotReadIsLeftAloneAndTheFigureStillShown)
 {

@@ -1,6 +1,8 @@
 #include "Cli.h"
 #include "CliOptionTable.h"
+#include "JsonReport.h"
 #include "TempDir.h"
+#include "TextReport.h"
 #include "WithoutNotes.h"
 #include "cpu/CPU32.h"
 #include "cpugauge-version.h"
@@ -42,6 +44,8 @@ struct ParseCase {
     bool json;
     int repeat;
     bool cores = false;
+    bool sustained = false;
+    int sustainedSeconds = CliOptions::kDefaultSustainedSeconds;
 };
 
 class CliParseTest : public testing::TestWithParam<ParseCase> {};
@@ -72,6 +76,16 @@ const ParseCase kParseCases[] = {
     {"CoresAloneIsNotAll", {"cores"}, {}, false, 1, true},
     {"CoresBesideANameRunsBoth", {"cores", "cpu", "cores"}, {Measurement::Cpu}, false, 1, true},
     {"CoresAfterEndOfOptions", {"--json", "--", "cores"}, {}, true, 1, true},
+    {"SustainedAloneIsNotAll", {"sustained"}, {}, false, 1, false, true},
+    {"SustainedFor", {"sustained", "--for", "5"}, {}, false, 1, false, true, 5},
+    {"SustainedForWithEquals", {"--for=3600", "sustained"}, {}, false, 1, false, true, 3600},
+    {"SustainedBesideOthers",
+     {"cores", "sustained", "whetstone"},
+     {Measurement::Whetstone},
+     false,
+     1,
+     true,
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Valid, CliParseTest, testing::ValuesIn(kParseCases),
@@ -84,6 +98,8 @@ TEST_P(CliParseTest, ReadsTheCommandLine)
     EXPECT_EQ(options.json, GetParam().json);
     EXPECT_EQ(options.repeat, GetParam().repeat);
     EXPECT_EQ(options.cores, GetParam().cores);
+    EXPECT_EQ(options.sustained, GetParam().sustained);
+    EXPECT_EQ(options.sustainedSeconds, GetParam().sustainedSeconds);
 }
 
 TEST(CliParse, RejectsWhatItDoesNotKnow)
@@ -102,7 +118,15 @@ TEST(CliParse, RejectsWhatItDoesNotKnow)
                                                {"--prometheus="},
                                                {"--prometheus", ""},
                                                {"history", "--plot="},
-                                               {"compare", "--fail-if-slower="}})
+                                               {"compare", "--fail-if-slower="},
+                                               {"sustained", "--for", "4"},
+                                               {"sustained", "--for", "3601"},
+                                               {"sustained", "--for", "x"},
+                                               {"sustained", "--for=2.5"},
+                                               {"sustained", "--for"},
+                                               {"--for", "30"},
+                                               {"cores", "--for", "30"},
+                                               {"compare", "sustained"}})
         EXPECT_THROW(CliOptions::Parse(arguments), std::invalid_argument) << arguments.back();
 }
 
@@ -124,17 +148,20 @@ std::vector<std::string> operator+(std::vector<std::string> first,
 std::string sampleOf(std::string_view value)
 {
     const std::map<std::string_view, std::string> samples = {
-        {"N", "2"}, {"FILE", "a.out"}, {"PCT", "10"}};
+        {"N", "2"}, {"FILE", "a.out"}, {"PCT", "10"}, {"SECONDS", "30"}};
     const auto found = samples.find(value);
     return found == samples.end() ? std::string() : found->second;
 }
 
 // The words before the options of each command the option goes with (or, when not goes, those
-// it does not go with): a measurement both as the default one and as cores alone.
+// it does not go with): a measurement as the default one, as cores alone and as sustained alone;
+// --for only with sustained.
 std::vector<std::vector<std::string>> commandsOf(const CliOption &option, bool goes = true)
 {
     std::vector<std::vector<std::string>> commands;
     if (option.GoesWith(CliOptions::Command::Measure) == goes)
+        commands.insert(commands.end(), {{"sustained"}});
+    if (option.GoesWith(CliOptions::Command::Measure) == goes && option.name != "--for")
         commands.insert(commands.end(), {{}, {"cores"}});
     if (option.GoesWith(CliOptions::Command::History) == goes)
         commands.push_back({"history"});
@@ -165,7 +192,8 @@ TEST(CliParse, EveryValueInBothForms)
         }
         read.insert(option.name);
     }
-    for (const std::string_view name : {"--repeat", "--prometheus", "--plot", "--fail-if-slower"})
+    for (const std::string_view name :
+         {"--repeat", "--prometheus", "--plot", "--fail-if-slower", "--for"})
         EXPECT_TRUE(read.contains(name)) << name;
 }
 
@@ -423,6 +451,88 @@ TEST_F(CliRunTest, PrometheusFileHoldsTheReportedFigures)
     };
     expected.merge(machineSeries());
     EXPECT_EQ(series, expected);
+}
+
+// A short sustained run: its summary is its slices', in the JSON report and in the Prometheus
+// file alike.
+TEST_F(CliRunTest, SustainedRunReportsItsSlices)
+{
+    const fs::path file = dir_ / "cpugauge.prom";
+    ASSERT_EQ(run({"sustained", "--for", "5", "--json", "--prometheus", file.string()}), 0)
+        << err_.str();
+    const auto json = nlohmann::ordered_json::parse(out_.str());
+    std::vector<std::string> keys;
+    for (const auto &[key, value] : json.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"version", "sustained"}));
+    const auto &sustained = json["sustained"];
+    EXPECT_EQ(sustained["seconds_asked"], 5);
+    EXPECT_GE(sustained["seconds"].get<double>(), 5);
+    EXPECT_EQ(sustained["cancelled"], false);
+    EXPECT_EQ(sustained["answer"], "same");
+    const double peak = sustained["peak_kwips"].get<double>();
+    const double held = sustained["sustained_kwips"].get<double>();
+    EXPECT_GT(peak, 0);
+    EXPECT_GT(held, 0);
+    EXPECT_DOUBLE_EQ(sustained["ratio"].get<double>(), held / peak);
+    const auto &slices = sustained["slices"];
+    ASSERT_GE(slices.size(), 10u) << sustained;
+    std::map<std::string, int> counted;
+    double best = 0, start = -1;
+    for (const auto &slice : slices) {
+        EXPECT_GT(slice["start_s"].get<double>(), start);
+        start = slice["start_s"].get<double>();
+        EXPECT_GT(slice["kwips"].get<double>(), 0);
+        if (start < 5)
+            best = std::max(best, slice["kwips"].get<double>());
+        for (const auto &reason : slice["reasons"])
+            ++counted[reason.get<std::string>()];
+        ASSERT_TRUE(slice["conditions"].is_object()) << slice;
+        EXPECT_TRUE(slice["conditions"]["doubts"].is_array()) << slice;
+    }
+    EXPECT_DOUBLE_EQ(peak, best);
+    EXPECT_EQ(nlohmann::json(sustained["reasons"]), nlohmann::json(counted));
+    const auto &fall = sustained["first_fall_s"];
+    EXPECT_TRUE(fall.is_null() || fall.get<double>() > 0) << fall;
+    const auto series = seriesIn(file);
+    EXPECT_EQ(series,
+              (std::map<std::string, double>{{"cpugauge_whetstone_sustained_kwips", held},
+                                             {"cpugauge_whetstone_sustained_ratio", held / peak}}));
+}
+
+// The text report: the three figures, the fall or that there was none, and the reasons.
+TEST_F(CliRunTest, SustainedRunInText)
+{
+    ASSERT_EQ(run({"sustained", "--for=5"}, {",", "."}), 0) << err_.str();
+    const std::regex report(
+        "Sustained Whetstone, \\d+,\\d s of 5( on processor \\d+)? \\(\\d+ slices\\):\n"
+        "  peak [\\d.]+,\\d\\d KWIPS, sustained [\\d.]+,\\d\\d KWIPS, ratio \\d,\\d\\d\n"
+        "  (first fell 10 % below its peak at \\d+,\\d s|never fell 10 % below its peak)\n"
+        "  reasons: (none|[a-z_]+ in \\d+ slices?(; [a-z_]+ in \\d+ slices?)*)\n");
+    EXPECT_TRUE(std::regex_match(out_.str(), report)) << out_.str();
+}
+
+// Every core's figures are a short run's, which a quota lets through whole: the report says what
+// a long one gets, and only under a quota.
+TEST(CliCoresReport, SaysWhatASustainedRunGetsUnderAQuota)
+{
+    cpugauge::MeasuredRun run;
+    run.coresNamed = true;
+    run.cores.emplace();
+    run.cores->rows.resize(2);
+    const std::string line = "a sustained run gets 0.50 of 2 processors (the cgroup's quota); see "
+                             "cpugauge-cli sustained";
+    for (const std::optional<double> quota :
+         {std::optional<double>(1.0), std::optional<double>()}) {
+        run.cores->offer.quotaProcessors = quota;
+        const std::string text = cpugauge::TextReport(run, {});
+        const auto json = nlohmann::json::parse(cpugauge::JsonReport(run))["cores"];
+        EXPECT_EQ(text.find(line) != std::string::npos, quota.has_value()) << text;
+        if (quota)
+            EXPECT_EQ(json["sustained_share"], 0.5) << json;
+        else
+            EXPECT_FALSE(json.contains("sustained_share")) << json;
+    }
 }
 
 // A failed measurement is left out of the file; the file is still written.

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <fstream>
@@ -202,6 +203,9 @@ TEST_F(CoresRunTest, AQuotaOfHalfAProcessorIsNamed)
     fs::remove(group, error);
     EXPECT_EQ(cores["cpu_quota_processors"], 0.5) << cores;
     EXPECT_TRUE(named(cores, "a CPU quota of 0.5 processors")) << cores["reasons"];
+    const double processors = static_cast<double>(cores["processors"].size());
+    EXPECT_DOUBLE_EQ(cores["sustained_share"].get<double>(), std::min(1.0, 0.5 / processors))
+        << cores;
 }
 
 } // namespace

@@ -11,7 +11,7 @@ help=$("$@" --help)
 options=$(grep -oE -- '(^|[ [|])--?[a-z][a-z-]*' <<<"$help" | grep -oE -- '--?[a-z][a-z-]*' | sort -u)
 options+=$'\n--'
 names=$(grep -oE '\[[a-z]+\]' <<<"$help" | tr -d '[]' | sort -u)
-[[ $(wc -w <<<"$options") -ge 5 && $(wc -w <<<"$names") == 4 ]] ||
+[[ $(wc -w <<<"$options") -ge 5 && $(wc -w <<<"$names") == 5 ]] ||
     { echo "could not read the options and names from --help:"; echo "$help"; exit 1; }
 
 warnings=$(groff -man -Tascii -ww -z "$manpage" 2>&1)
@@ -111,4 +111,4 @@ expect "after --" "" -- -
 expect "a name after --" "$names" --json -- ""
 expect "a name after an option, and no command" "$names" --json ""
 expect "a name not yet given" "$(grep -vx speed <<<"$names")" speed ""
-expect "no name when all are given" "" cpu whetstone speed cores ""
+expect "no name when all are given" "" cpu whetstone speed cores sustained ""

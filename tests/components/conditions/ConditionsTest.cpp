@@ -1,5 +1,6 @@
 #include "conditions/Conditions.h"
 #include "TempDir.h"
+#include "conditions/ConditionsJson.h"
 #include "conditions/ConditionsLine.h"
 #include "conditions/ConditionsProbe.h"
 #include "conditions/Hypervisor.h"
@@ -431,6 +432,7 @@ TEST(Conditions, NothingKnownNothingGuessed)
     EXPECT_FALSE(conditions.frequency);
     EXPECT_FALSE(conditions.throttleEvents);
     EXPECT_FALSE(conditions.ownCpuPercent);
+    EXPECT_FALSE(conditions.temperatureC);
     EXPECT_TRUE(conditions.Notes().empty());
 }
 
@@ -444,6 +446,23 @@ TEST(Conditions, ThrottlingDuringTheRun)
     EXPECT_EQ(conditions.throttleEvents, 3u);
     EXPECT_EQ(conditions.Notes(),
               std::vector<std::string>{"the processor was slowed down for heat 3 times"});
+}
+
+TEST(Conditions, TheHotterReadingOfTheRunAndOfASeries)
+{
+    ConditionsSnapshot before, after;
+    after.wallMs = 100;
+    before.temperatureC = 71.5;
+    after.temperatureC = 64;
+    EXPECT_EQ(Conditions::Between(before, after, 100.0).temperatureC, 71.5);
+    before.temperatureC.reset();
+    EXPECT_EQ(Conditions::Between(before, after, 100.0).temperatureC, 64);
+
+    Conditions cool, hot, unknown;
+    cool.temperatureC = 48;
+    hot.temperatureC = 80;
+    EXPECT_EQ(Conditions::Combined({cool, hot, unknown}).temperatureC, 80);
+    EXPECT_FALSE(Conditions::Combined({unknown}).temperatureC);
 }
 
 // Nanoseconds and microseconds: a Whetstone run of 12 ms is judged on what really happened in it.
@@ -511,6 +530,7 @@ TEST(ConditionsLine, CarriesEveryFieldAcrossAndRefusesMalformedLines)
     conditions.siblingBusyPercent = 7;
     conditions.clockFallPercent = 12.5;
     conditions.throttleEvents = 4;
+    conditions.temperatureC = 66.5;
     const std::string line = ConditionsToLine(conditions);
     const auto back = ConditionsFromLine(line);
     ASSERT_TRUE(back) << line;
@@ -520,6 +540,7 @@ TEST(ConditionsLine, CarriesEveryFieldAcrossAndRefusesMalformedLines)
     EXPECT_EQ(back->frequency->currentMHz, 2400.5);
     EXPECT_EQ(back->boost, true);
     EXPECT_EQ(back->throttleEvents, 4u);
+    EXPECT_EQ(back->temperatureC, 66.5);
     EXPECT_EQ(back->Notes(), conditions.Notes());
 
     const auto empty = ConditionsFromLine("elapsed_ms=5");
@@ -530,6 +551,31 @@ TEST(ConditionsLine, CarriesEveryFieldAcrossAndRefusesMalformedLines)
     for (const char *bad : {"elapsed_ms", "own_cpu_percent=fast", "boost=2", "cpu_before=-x",
                             "throttle_events=-1", "elapsed_ms=1e999x"})
         EXPECT_FALSE(ConditionsFromLine(bad)) << bad;
+}
+
+// The temperature joins the machine output where a sensor told it, and only there.
+TEST(ConditionsJson, TemperatureOnlyWhereKnown)
+{
+    Conditions conditions;
+    conditions.elapsedMs = 12;
+    conditions.cpuBefore = conditions.cpuAfter = 1;
+    conditions.throttleEvents = 0;
+    EXPECT_EQ(JsonOf(conditions).dump(), R"({"cpu_before":1,"cpu_after":1,"migrated":false,)"
+                                         R"("throttle_events":0,"doubts":[]})");
+    conditions.temperatureC = 63.5;
+    EXPECT_EQ(JsonOf(conditions).dump(),
+              R"({"cpu_before":1,"cpu_after":1,"migrated":false,"throttle_events":0,)"
+              R"("temperature_c":63.5,"doubts":[]})");
+}
+
+TEST_F(KernelReaderTest, ProbeReadsTheHottestSensorAroundTheRun)
+{
+    write("sys/class/thermal/thermal_zone0/temp", "55000\n");
+    const ConditionsProbe probe{KernelReader(root())};
+    const ConditionsSnapshot before = probe.Before();
+    EXPECT_EQ(before.temperatureC, 55);
+    write("sys/class/thermal/thermal_zone0/temp", "58500\n");
+    EXPECT_EQ(probe.Between(before, probe.After()).temperatureC, 58.5);
 }
 
 TEST_F(KernelReaderTest, ProbeWithMalformedSourcesStillGivesConditions)
@@ -543,6 +589,7 @@ TEST_F(KernelReaderTest, ProbeWithMalformedSourcesStillGivesConditions)
     const Conditions conditions = probe.Between(before, probe.After());
     EXPECT_FALSE(conditions.otherCpuPercent);
     EXPECT_FALSE(conditions.otherRunnable);
+    EXPECT_FALSE(conditions.temperatureC);
     EXPECT_GT(conditions.elapsedMs, 0);
     EXPECT_EQ(conditions.ownCpuPercent.has_value(), OwnCpuMilliseconds().has_value());
 }

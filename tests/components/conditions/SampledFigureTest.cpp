@@ -78,7 +78,9 @@ TEST_P(KeptSampleConditions, TheKeptSampleIsJudgedTheOthersShown)
     std::vector<Conditions> samples;
     for (const double own : c.ownPercents)
         samples.push_back(Sample(own));
+    samples[c.kept].temperatureC = 75;
     Conditions whole = Whole();
+    whole.temperatureC = 70;
     c.changeWhole(whole);
     const SampledFigure figure = SampledFigure::Of(whole, samples, {c.kept});
     EXPECT_EQ(figure.conditions.Notes(), c.notes);
@@ -86,6 +88,7 @@ TEST_P(KeptSampleConditions, TheKeptSampleIsJudgedTheOthersShown)
     EXPECT_EQ(figure.others.disturbed, c.othersDisturbed);
     // The sample's own readings, the whole's for what a sample cannot tell.
     EXPECT_EQ(figure.conditions.elapsedMs, 4);
+    EXPECT_EQ(figure.conditions.temperatureC, 75);
     EXPECT_EQ(figure.conditions.otherCpuPercent, 80);
     EXPECT_TRUE(figure.conditions.hypervisor);
 }

@@ -216,24 +216,4 @@ TEST(AllowanceReader, AThousandAndTwentyFourProcessors)
     EXPECT_FALSE(offer.processors.back().package);
 }
 
-TEST(ParseMountInfo, UndoesEscapesAndKeepsTheSuperOptions)
-{
-    const auto mounts = ParseMountInfo(
-        "40 31 0:37 /a\\040b /sys/fs/cgroup/my\\040cpu rw shared:9 - cgroup cgroup rw,cpu\n"
-        "short line\n");
-    ASSERT_EQ(mounts.size(), 1u);
-    EXPECT_EQ(mounts[0].root, "/a b");
-    EXPECT_EQ(mounts[0].mountPoint, "/sys/fs/cgroup/my cpu");
-    EXPECT_EQ(mounts[0].type, "cgroup");
-    EXPECT_EQ(mounts[0].superOptions, (std::vector<std::string>{"rw", "cpu"}));
-}
-
-TEST(ParseCpuMax, QuotaOverPeriodOrNone)
-{
-    EXPECT_EQ(ParseCpuMax("50000 100000\n"), 0.5);
-    EXPECT_EQ(ParseCpuMax("max 100000\n"), std::nullopt);
-    EXPECT_EQ(ParseCpuMax("50000\n"), std::nullopt);
-    EXPECT_EQ(ParseCpuMax("-5 100000\n"), std::nullopt);
-}
-
 } // namespace
