@@ -248,7 +248,8 @@ void HistoryPlot::paintEvent(QPaintEvent *)
     for (const double step : model_.steps)
         painter.drawLine(QPointF(layout.X(step), area.top()),
                          QPointF(layout.X(step), area.bottom()));
-    painter.setPen(QPen(colours.frame, layout.LineWidth()));
+    painter.setPen(
+        QPen(colours.frame, layout.LineWidth(), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(layout.Pixels().Frame(area, layout.LineWidth()));
     for (const PlotModel::Mark &mark : model_.marks)

@@ -473,6 +473,13 @@ void HistoryTest::plotLaysOutAtEverySizeAndDensity()
         for (int y = outer.top() + 1; y < outer.bottom() - 1; ++y)
             for (const int x : {outer.left(), outer.right()})
                 wrong += image.pixel(x, y) != frame.rgb();
+        // None of it outside above or to the right (ticks stand out left and below).
+        int outside = 0;
+        for (int x = outer.left(); x <= outer.right() + 1; ++x)
+            outside += image.pixel(x, outer.top() - 1) == frame.rgb();
+        for (int y = outer.top(); y <= outer.bottom(); ++y)
+            outside += image.pixel(outer.right() + 1, y) == frame.rgb();
+        QCOMPARE(outside, 0);
         // A wrong answer's cross stands on the foot of the frame.
         QVERIFY2(wrong < 20, qPrintable(QStringLiteral("%1 pixels of the frame at %2x%3 not drawn")
                                             .arg(wrong)
