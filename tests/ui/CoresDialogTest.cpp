@@ -240,7 +240,9 @@ void CoresDialogTest::theWhetstoneLabelAloneOffersIt()
     const auto form = TApplication::Instance()->CreateForm<TPlusStyleForm>();
     for (auto *label : form->findChildren<QLabel *>()) {
         const bool whetstone = label->objectName() == QStringLiteral("Label3");
-        QCOMPARE(label->actions().size(), whetstone ? 1 : 0);
+        // The CPU Type's offers the processor's details (DetailsTest).
+        const bool processor = label->objectName() == QStringLiteral("Label1");
+        QCOMPARE(label->actions().size(), whetstone || processor ? 1 : 0);
         if (!whetstone)
             continue;
         auto *action = qobject_cast<EveryCoreAction *>(label->actions().front());

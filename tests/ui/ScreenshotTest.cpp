@@ -1,5 +1,7 @@
 #include "CoresDialog.h"
+#include "DetailsDialog.h"
 #include "HistoryDialog.h"
+#include "ProcessorTrees.h"
 #include "TestMain.h"
 #include "history/HistoryStore.h"
 
@@ -62,6 +64,7 @@ private Q_SLOTS:
     void historyOfTheWhetstone();
     void historyOfTheProcessor();
     void everyCore();
+    void processorDetails();
 
 private:
     // Saves the widget's picture as name-Nx.png and checks it is drawn at the screen's density.
@@ -112,6 +115,19 @@ void ScreenshotTest::everyCore()
     dialog.Start(1);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.Running() && dialog.Result(), 120000);
     save(&dialog, QStringLiteral("every-core"));
+}
+
+// From copies of a laptop's kernel files, and this machine's own.
+void ScreenshotTest::processorDetails()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    test::WriteKernelFiles(root.path().toStdString(), test::X86KernelFiles());
+    const FormatSettings &settings = TApplication::Instance()->GetFormatSettings();
+    DetailsDialog laptop(ReadProcessorDetails(root.path().toStdString()), settings);
+    save(&laptop, QStringLiteral("details"));
+    DetailsDialog machine(ReadProcessorDetails(), settings);
+    save(&machine, QStringLiteral("details-this-machine"));
 }
 
 CPUGAUGE_UI_TEST_MAIN(ScreenshotTest)
