@@ -12,8 +12,8 @@
 
 namespace cpugauge {
 
-// The runs of one measurement over time, drawn with QPainter from the plot model (MakePlotModel)
-// that the console's picture is laid out from too: both axes with titles and round ticks, a grid,
+// The runs of one measurement over time, drawn with QPainter from the plot model (MakePlotModel),
+// which lays it out without Qt: both axes with titles and round ticks, a grid,
 // a mark per run (clean ones filled, those with notes hollow, a wrong answer crossed at the foot),
 // the median of the latest machine's clean runs as a line and their quartiles as a band, the steps
 // found, and a legend of what is shown. It takes the keyboard focus, and names and describes
