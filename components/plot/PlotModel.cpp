@@ -1,6 +1,7 @@
 #include "plot/PlotModel.h"
 
 #include "history/Comparison.h"
+#include "measure/MeasurementTable.h"
 #include "plot/TimeAxis.h"
 #include "plot/ValueAxis.h"
 
@@ -59,7 +60,7 @@ std::optional<PlotModel::Band> bandOf(const std::vector<StoredRun> &runs, Measur
 {
     if (measurement == Measurement::Cpu)
         return std::nullopt;
-    const auto band = CleanBand(runs, KeyOf(measurement), runs.back().fingerprint);
+    const auto band = CleanBand(runs, RowOf(measurement).key, runs.back().fingerprint);
     if (!band)
         return std::nullopt;
     return PlotModel::Band{ShownValue(measurement, band->lower),

@@ -6,6 +6,7 @@
 #include "TestMain.h"
 #include "Unit1.h"
 #include "history/HistoryStore.h"
+#include "measure/MeasurementTable.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -39,7 +40,7 @@ std::vector<StoredRun> dailyRuns(Measurement measurement, const std::vector<doub
     for (std::size_t i = 0; i < values.size(); ++i) {
         StoredRun run;
         run.timeMs = kFirstMs + static_cast<std::int64_t>(i) * 86'400'000;
-        run.measurement = KeyOf(measurement);
+        run.measurement = RowOf(measurement).key;
         run.value = values[i];
         run.samples = {values[i]};
         run.fingerprint.kernel = "6.1.0-18-amd64";

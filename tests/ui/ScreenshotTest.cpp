@@ -4,6 +4,7 @@
 #include "ProcessorTrees.h"
 #include "TestMain.h"
 #include "history/HistoryStore.h"
+#include "measure/MeasurementTable.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -25,7 +26,7 @@ StoredRun run(std::int64_t timeMs, Measurement measurement, double value,
 {
     StoredRun stored;
     stored.timeMs = timeMs;
-    stored.measurement = KeyOf(measurement);
+    stored.measurement = RowOf(measurement).key;
     stored.value = value;
     stored.samples = {value};
     stored.fingerprint = {"GenuineIntel", "6",         "142",         "9",  "0xf4",

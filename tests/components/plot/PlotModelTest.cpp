@@ -1,6 +1,7 @@
 #include "plot/PlotModel.h"
 #include "PlotTestRuns.h"
 #include "cpu/CPU32.h"
+#include "measure/MeasurementTable.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ std::vector<StoredRun> daily(const std::vector<double> &values, Measurement meas
     std::vector<StoredRun> runs;
     for (std::size_t i = 0; i < values.size(); ++i)
         runs.push_back(PlotRun(At(2024, 3, 1 + static_cast<unsigned>(i), 10), values[i],
-                               i < kinds.size() ? kinds[i] : Kind::Clean, KeyOf(measurement)));
+                               i < kinds.size() ? kinds[i] : Kind::Clean, RowOf(measurement).key));
     return runs;
 }
 
