@@ -38,8 +38,8 @@ public:
     template <class TForm> std::unique_ptr<TForm> CreateForm()
     {
         auto form = std::make_unique<TForm>();
-        if (!mainForm_) {
-            mainForm_ = form.get();
+        if (!FMainForm) {
+            FMainForm = form.get();
             ApplyTitle();
         }
         return form;
@@ -50,16 +50,16 @@ public:
     // the window manager shows for the minimised window.
     QString Title() const;
     void SetTitle(const QString &title);
-    QWidget *MainForm() const { return mainForm_; }
+    QWidget *MainForm() const { return FMainForm; }
 
     // The user's separators, read from the system locale once at start-up.
-    const FormatSettings &GetFormatSettings() const { return formatSettings_; }
-    void SetFormatSettings(FormatSettings settings) { formatSettings_ = std::move(settings); }
+    const FormatSettings &GetFormatSettings() const { return FFormatSettings; }
+    void SetFormatSettings(FormatSettings settings) { FFormatSettings = std::move(settings); }
     static FormatSettings FormatSettingsFrom(const QLocale &locale);
     // The user's short date and clock, read from the system locale once at start-up with the
     // separators; the UTC offset is the one at start-up.
-    const DateStyle &GetDateStyle() const { return dateStyle_; }
-    void SetDateStyle(DateStyle style) { dateStyle_ = std::move(style); }
+    const DateStyle &GetDateStyle() const { return FDateStyle; }
+    void SetDateStyle(DateStyle style) { FDateStyle = std::move(style); }
     static DateStyle DateStyleFrom(const QLocale &locale);
 
     // The default error handler: a modal critical box captioned with Title; the loop goes on.
@@ -76,10 +76,10 @@ private:
     void ShowError(const QString &message, const QString &details = QString());
     void ApplyTitle();
 
-    QString title_;
-    QPointer<QWidget> mainForm_;
-    FormatSettings formatSettings_;
-    DateStyle dateStyle_;
+    QString FTitle;
+    QPointer<QWidget> FMainForm;
+    FormatSettings FFormatSettings;
+    DateStyle FDateStyle;
 };
 
 // A slot that runs receiver->*handler through the guard, for pointer-to-member connects.

@@ -21,7 +21,7 @@ CoresChart::CoresChart(QWidget *parent) : QWidget(parent)
 
 void CoresChart::SetResult(const CoresResult &result, const FormatSettings &settings)
 {
-    bars_.clear();
+    FBars.clear();
     QStringList lines;
     double most = 0;
     for (const CoreRow &row : result.rows) {
@@ -29,19 +29,19 @@ void CoresChart::SetResult(const CoresResult &result, const FormatSettings &sett
         if (!row.Measured()) {
             const QString why =
                 row.WrongAnswer() ? QStringLiteral("wrong answer") : QStringLiteral("not measured");
-            bars_.append({name, 0, 0, why, QString()});
+            FBars.append({name, 0, 0, why, QString()});
             lines.append(name + QStringLiteral(": ") + why);
             continue;
         }
         const QString alone = QString::fromStdString(WhetstoneText(row.alone.median, settings));
         const QString together =
             QString::fromStdString(WhetstoneText(row.together.median, settings));
-        bars_.append({name, row.alone.median, row.together.median, alone, together});
+        FBars.append({name, row.alone.median, row.together.median, alone, together});
         most = std::max({most, row.alone.median, row.together.median});
         lines.append(
             QStringLiteral("%1: alone %2 KWIPS, together %3 KWIPS").arg(name, alone, together));
     }
-    scale_ = ZeroBasedAxis("Whetstone (KWIPS)", most, settings);
+    FScale = ZeroBasedAxis("Whetstone (KWIPS)", most, settings);
     setAccessibleDescription(lines.join(QLatin1Char('\n')));
     setToolTip(accessibleDescription());
     updateGeometry();
@@ -50,13 +50,13 @@ void CoresChart::SetResult(const CoresResult &result, const FormatSettings &sett
 
 CoresChartLayout CoresChart::Layout() const
 {
-    return CoresChartLayout(bars_, scale_, QFontMetricsF(font(), this), size(),
+    return CoresChartLayout(FBars, FScale, QFontMetricsF(font(), this), size(),
                             devicePixelRatioF());
 }
 
 QSize CoresChart::minimumSizeHint() const
 {
-    return CoresChartLayout::LeastSize(bars_, scale_, QFontMetricsF(font(), this)).toSize();
+    return CoresChartLayout::LeastSize(FBars, FScale, QFontMetricsF(font(), this)).toSize();
 }
 
 QSize CoresChart::sizeHint() const
@@ -64,7 +64,7 @@ QSize CoresChart::sizeHint() const
     const QSize least = minimumSizeHint();
     const qreal line = QFontMetricsF(font(), this).height();
     return {least.width(),
-            least.height() + static_cast<int>(bars_.size() * 2 * (kHintedThickness - 1) * line)};
+            least.height() + static_cast<int>(FBars.size() * 2 * (kHintedThickness - 1) * line)};
 }
 
 QColor CoresChart::AloneColour() const
@@ -89,7 +89,7 @@ void CoresChart::paintEvent(QPaintEvent *)
     grid.setAlphaF(0.4f);
 
     painter.fillRect(area, palette().color(QPalette::Base));
-    for (const PlotAxis::Tick &tick : scale_.ticks) {
+    for (const PlotAxis::Tick &tick : FScale.ticks) {
         const qreal x = std::clamp(pixels.Line(layout.X(tick.at), width), area.left() + width / 2,
                                    area.right() - width / 2);
         painter.setPen(QPen(grid, width, Qt::SolidLine, Qt::FlatCap));

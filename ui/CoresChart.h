@@ -31,8 +31,8 @@ protected:
 
 private:
     using Bar = CoresChartLayout::Bar;
-    QList<Bar> bars_;
-    PlotAxis scale_;
+    QList<Bar> FBars;
+    PlotAxis FScale;
 };
 
 } // namespace cpugauge

@@ -70,14 +70,14 @@ QSizeF CoresChartLayout::LeastSize(const QList<Bar> &bars, const PlotAxis &scale
 CoresChartLayout::CoresChartLayout(const QList<Bar> &bars, const PlotAxis &scale,
                                    const QFontMetricsF &metrics, const QSizeF &size,
                                    qreal devicePixelRatio)
-    : scale_(scale), size_(size), pixels_(devicePixelRatio), lineWidth_(pixels_.Width(1))
+    : FScale(scale), FSize(size), FPixels(devicePixelRatio), FLineWidth(FPixels.Width(1))
 {
     const Margins margins = marginsFor(bars, scale, metrics);
     const qreal line = metrics.height();
-    area_ =
-        QRectF(QPointF(pixels_.Edge(margins.left), pixels_.Edge(margins.top)),
-               QPointF(pixels_.Edge(std::max(margins.left + line, size.width() - margins.right)),
-                       pixels_.Edge(std::max(margins.top + line, size.height() - margins.bottom))));
+    FArea =
+        QRectF(QPointF(FPixels.Edge(margins.left), FPixels.Edge(margins.top)),
+               QPointF(FPixels.Edge(std::max(margins.left + line, size.width() - margins.right)),
+                       FPixels.Edge(std::max(margins.top + line, size.height() - margins.bottom))));
     placeLegend(metrics);
     placeRows(bars, metrics);
     placeScale(metrics);
@@ -85,7 +85,7 @@ CoresChartLayout::CoresChartLayout(const QList<Bar> &bars, const PlotAxis &scale
 
 qreal CoresChartLayout::X(double kwips) const
 {
-    return area_.left() + scale_.Fraction(kwips) * area_.width();
+    return FArea.left() + FScale.Fraction(kwips) * FArea.width();
 }
 
 void CoresChartLayout::placeLegend(const QFontMetricsF &metrics)
@@ -95,9 +95,9 @@ void CoresChartLayout::placeLegend(const QFontMetricsF &metrics)
     for (const bool together : {false, true}) {
         const QString text = legendText(together);
         const qreal width = metrics.horizontalAdvance(text);
-        swatches_.push_back({QRectF(x, kPad + line * 0.15, line * 0.7, line * 0.7), together});
+        FSwatches.push_back({QRectF(x, kPad + line * 0.15, line * 0.7, line * 0.7), together});
         x += line * 0.7 + kGap;
-        texts_.push_back({Role::Legend, text, QRectF(x, kPad, width, line)});
+        FTexts.push_back({Role::Legend, text, QRectF(x, kPad, width, line)});
         x += width + 4 * kGap;
     }
 }
@@ -108,25 +108,25 @@ void CoresChartLayout::placeRows(const QList<Bar> &bars, const QFontMetricsF &me
     if (bars.isEmpty())
         return;
     const qreal line = metrics.height();
-    const qreal share = area_.height() / static_cast<qreal>(bars.size());
+    const qreal share = FArea.height() / static_cast<qreal>(bars.size());
     const qreal thickness = std::min((share - kRowGap) / 2, kThickestInLines * line);
     for (qsizetype i = 0; i < bars.size(); ++i) {
         const Bar &bar = bars[i];
-        const qreal top = area_.top() + static_cast<qreal>(i) * share + (share - 2 * thickness) / 2;
+        const qreal top = FArea.top() + static_cast<qreal>(i) * share + (share - 2 * thickness) / 2;
         const qreal middle = top + thickness;
         const qreal nameWidth = metrics.horizontalAdvance(bar.name);
-        texts_.push_back(
+        FTexts.push_back(
             {Role::Name, bar.name,
-             QRectF(area_.left() - kGap - nameWidth, middle - line / 2, nameWidth, line)});
+             QRectF(FArea.left() - kGap - nameWidth, middle - line / 2, nameWidth, line)});
         const auto place = [&](double kwips, const QString &figure, qreal barTop, bool together) {
             if (kwips > 0)
-                bars_.push_back(
-                    {QRectF(QPointF(area_.left(), barTop), QPointF(X(kwips), barTop + thickness)),
+                FBars.push_back(
+                    {QRectF(QPointF(FArea.left(), barTop), QPointF(X(kwips), barTop + thickness)),
                      together});
             if (figure.isEmpty())
                 return;
-            texts_.push_back({Role::Figure, figure,
-                              QRectF(area_.right() + kGap, barTop + thickness / 2 - line / 2,
+            FTexts.push_back({Role::Figure, figure,
+                              QRectF(FArea.right() + kGap, barTop + thickness / 2 - line / 2,
                                      metrics.horizontalAdvance(figure), line)});
         };
         place(bar.alone, bar.aloneText, top, false);
@@ -138,23 +138,23 @@ void CoresChartLayout::placeRows(const QList<Bar> &bars, const QFontMetricsF &me
 void CoresChartLayout::placeScale(const QFontMetricsF &metrics)
 {
     const qreal line = metrics.height();
-    const qreal top = area_.bottom() + kTickLength + kGap;
+    const qreal top = FArea.bottom() + kTickLength + kGap;
     qreal freeFrom = -1e9;
-    for (const PlotAxis::Tick &tick : scale_.ticks) {
+    for (const PlotAxis::Tick &tick : FScale.ticks) {
         const QString text = QString::fromStdString(tick.label);
         const qreal width = metrics.horizontalAdvance(text);
         const QRectF rect(X(tick.at) - width / 2, top, width, line);
         if (rect.left() < freeFrom)
             continue;
-        texts_.push_back({Role::Tick, text, rect});
+        FTexts.push_back({Role::Tick, text, rect});
         freeFrom = rect.right() + 2 * kGap;
     }
-    const QString title = metrics.elidedText(QString::fromStdString(scale_.title), Qt::ElideRight,
-                                             size_.width() - 2 * kPad);
+    const QString title = metrics.elidedText(QString::fromStdString(FScale.title), Qt::ElideRight,
+                                             FSize.width() - 2 * kPad);
     const qreal width = metrics.horizontalAdvance(title);
-    texts_.push_back({Role::Title, title,
-                      QRectF(std::clamp(area_.center().x() - width / 2, kPad,
-                                        std::max(kPad, size_.width() - kPad - width)),
+    FTexts.push_back({Role::Title, title,
+                      QRectF(std::clamp(FArea.center().x() - width / 2, kPad,
+                                        std::max(kPad, FSize.width() - kPad - width)),
                              top + line + kGap, width, line)});
 }
 

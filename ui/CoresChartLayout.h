@@ -43,13 +43,13 @@ public:
                             const QFontMetricsF &metrics);
 
     // The frame's outer edges, on whole pixels.
-    const QRectF &Area() const { return area_; }
-    const DevicePixels &Pixels() const { return pixels_; }
-    qreal LineWidth() const { return lineWidth_; }
-    const std::vector<Text> &Texts() const { return texts_; }
-    const std::vector<Block> &Bars() const { return bars_; }
+    const QRectF &Area() const { return FArea; }
+    const DevicePixels &Pixels() const { return FPixels; }
+    qreal LineWidth() const { return FLineWidth; }
+    const std::vector<Text> &Texts() const { return FTexts; }
+    const std::vector<Block> &Bars() const { return FBars; }
     // The legend's two samples, alone and together.
-    const std::vector<Block> &Swatches() const { return swatches_; }
+    const std::vector<Block> &Swatches() const { return FSwatches; }
     qreal X(double kwips) const;
 
     static constexpr qreal kTickLength = 4;
@@ -64,14 +64,14 @@ private:
     void placeRows(const QList<Bar> &bars, const QFontMetricsF &metrics);
     void placeScale(const QFontMetricsF &metrics);
 
-    PlotAxis scale_;
-    QSizeF size_;
-    DevicePixels pixels_;
-    qreal lineWidth_;
-    QRectF area_;
-    std::vector<Text> texts_;
-    std::vector<Block> bars_;
-    std::vector<Block> swatches_;
+    PlotAxis FScale;
+    QSizeF FSize;
+    DevicePixels FPixels;
+    qreal FLineWidth;
+    QRectF FArea;
+    std::vector<Text> FTexts;
+    std::vector<Block> FBars;
+    std::vector<Block> FSwatches;
 };
 
 } // namespace cpugauge

@@ -8,8 +8,8 @@
 namespace cpugauge {
 
 DetailsAction::DetailsAction(QWidget *dialogParent, std::filesystem::path root)
-    : QAction(QStringLiteral("Details…"), dialogParent), dialogParent_(dialogParent),
-      root_(std::move(root))
+    : QAction(QStringLiteral("Details…"), dialogParent), FDialogParent(dialogParent),
+      FRoot(std::move(root))
 {
     connect(this, &QAction::triggered, this, [this] { TApplication::Guard([this] { Open(); }); });
 }
@@ -25,12 +25,12 @@ DetailsAction *DetailsAction::AddTo(QLabel *label, QWidget *dialogParent)
 void DetailsAction::Open()
 {
     const auto *application = TApplication::Instance();
-    dialog_ = new DetailsDialog(
-        root_.empty() ? ReadProcessorDetails() : ReadProcessorDetails(root_),
-        application ? application->GetFormatSettings() : FormatSettings(), dialogParent_);
-    dialog_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog_, &QObject::destroyed, this, [this] { dialog_ = nullptr; });
-    dialog_->open();
+    FDialog = new DetailsDialog(
+        FRoot.empty() ? ReadProcessorDetails() : ReadProcessorDetails(FRoot),
+        application ? application->GetFormatSettings() : FormatSettings(), FDialogParent);
+    FDialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(FDialog, &QObject::destroyed, this, [this] { FDialog = nullptr; });
+    FDialog->open();
 }
 
 } // namespace cpugauge

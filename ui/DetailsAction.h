@@ -22,14 +22,14 @@ public:
     static DetailsAction *AddTo(QLabel *label, QWidget *dialogParent);
 
     // The dialog opened last, while it is open.
-    DetailsDialog *Dialog() const { return dialog_; }
+    DetailsDialog *Dialog() const { return FDialog; }
 
 private:
     void Open();
 
-    QWidget *dialogParent_;
-    std::filesystem::path root_;
-    DetailsDialog *dialog_ = nullptr;
+    QWidget *FDialogParent;
+    std::filesystem::path FRoot;
+    DetailsDialog *FDialog = nullptr;
 };
 
 } // namespace cpugauge

@@ -8,12 +8,12 @@ namespace cpugauge {
 
 qreal DevicePixels::Width(qreal logical) const
 {
-    return std::max<qreal>(1, qRound(logical * ratio_)) / ratio_;
+    return std::max<qreal>(1, qRound(logical * FRatio)) / FRatio;
 }
 
 qreal DevicePixels::Edge(qreal at) const
 {
-    return qRound(at * ratio_) / ratio_;
+    return qRound(at * FRatio) / FRatio;
 }
 
 QRectF DevicePixels::Frame(const QRectF &outer, qreal width) const

@@ -9,7 +9,7 @@ namespace cpugauge {
 // drawn on the widget's own edges loses half its pen outside.
 class DevicePixels {
 public:
-    explicit DevicePixels(qreal ratio) : ratio_(ratio > 0 ? ratio : 1) {}
+    explicit DevicePixels(qreal ratio) : FRatio(ratio > 0 ? ratio : 1) {}
 
     // A width of whole screen pixels, the nearest to logical pixels and at least one.
     qreal Width(qreal logical) const;
@@ -23,7 +23,7 @@ public:
     QRectF Frame(const QRectF &outer, qreal width) const;
 
 private:
-    qreal ratio_;
+    qreal FRatio;
 };
 
 } // namespace cpugauge

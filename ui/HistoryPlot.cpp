@@ -163,8 +163,8 @@ QString description(const std::vector<StoredRun> &runs, Measurement measurement,
 {
     if (runs.empty())
         return HistoryPlotLayout::EmptyText();
-    const auto doubtful = std::count_if(runs.begin(), runs.end(),
-                                        [](const StoredRun &run) { return run.Doubtful(); });
+    const auto doubtful =
+        std::count_if(runs.begin(), runs.end(), [](const StoredRun &run) { return run.Noted(); });
     const auto wrong = std::count_if(runs.begin(), runs.end(),
                                      [](const StoredRun &run) { return run.WrongAnswer(); });
     QString text =
@@ -204,16 +204,16 @@ void HistoryPlot::SetRuns(std::vector<StoredRun> runs, Measurement measurement,
                           const FormatSettings &settings, const DateStyle &dates,
                           const std::vector<std::size_t> &steps)
 {
-    runs_ = std::move(runs);
-    model_ = MakePlotModel(runs_, measurement, settings, dates, steps);
-    setAccessibleDescription(description(runs_, measurement, model_, settings, dates));
+    FRuns = std::move(runs);
+    FModel = MakePlotModel(FRuns, measurement, settings, dates, steps);
+    setAccessibleDescription(description(FRuns, measurement, FModel, settings, dates));
     updateGeometry();
     update();
 }
 
 HistoryPlotLayout HistoryPlot::layoutAt(const QSizeF &size) const
 {
-    return HistoryPlotLayout(model_, QFontMetricsF(font(), this), size, devicePixelRatioF());
+    return HistoryPlotLayout(FModel, QFontMetricsF(font(), this), size, devicePixelRatioF());
 }
 
 HistoryPlotLayout HistoryPlot::Layout() const
@@ -242,17 +242,17 @@ void HistoryPlot::paintEvent(QPaintEvent *)
     const Colours colours = coloursOf(palette());
     const QRectF &area = layout.Area();
 
-    drawGrid(painter, model_, layout, colours);
-    drawBand(painter, model_, layout, colours);
+    drawGrid(painter, FModel, layout, colours);
+    drawBand(painter, FModel, layout, colours);
     painter.setPen(stepPen(colours));
-    for (const double step : model_.steps)
+    for (const double step : FModel.steps)
         painter.drawLine(QPointF(layout.X(step), area.top()),
                          QPointF(layout.X(step), area.bottom()));
     painter.setPen(
         QPen(colours.frame, layout.LineWidth(), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(layout.Pixels().Frame(area, layout.LineWidth()));
-    for (const PlotModel::Mark &mark : model_.marks)
+    for (const PlotModel::Mark &mark : FModel.marks)
         drawMark(painter, mark.kind, QPointF(layout.X(mark.x), layout.Y(mark.y)), colours);
 
     painter.setPen(colours.text);

@@ -28,8 +28,8 @@ public:
     void SetRuns(std::vector<StoredRun> runs, Measurement measurement,
                  const FormatSettings &settings, const DateStyle &dates,
                  const std::vector<std::size_t> &steps = {});
-    const std::vector<StoredRun> &Runs() const { return runs_; }
-    const PlotModel &Model() const { return model_; }
+    const std::vector<StoredRun> &Runs() const { return FRuns; }
+    const PlotModel &Model() const { return FModel; }
     // Where everything stands at the widget's present size, font and screen: what it draws.
     HistoryPlotLayout Layout() const;
 
@@ -42,8 +42,8 @@ protected:
 private:
     HistoryPlotLayout layoutAt(const QSizeF &size) const;
 
-    std::vector<StoredRun> runs_; // of one measurement, oldest first
-    PlotModel model_;
+    std::vector<StoredRun> FRuns; // of one measurement, oldest first
+    PlotModel FModel;
 };
 
 } // namespace cpugauge

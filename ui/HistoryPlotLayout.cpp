@@ -30,7 +30,7 @@ qreal roomBetween(const QRectF &before, const QRectF &after, bool across)
 
 HistoryPlotLayout::HistoryPlotLayout(const PlotModel &model, const QFontMetricsF &metrics,
                                      const QSizeF &size, qreal devicePixelRatio)
-    : x_(model.x), y_(model.y), size_(size), pixels_(devicePixelRatio), lineWidth_(pixels_.Width(1))
+    : FX(model.x), FY(model.y), FSize(size), FPixels(devicePixelRatio), FLineWidth(FPixels.Width(1))
 {
     const qreal line = metrics.height();
     const qreal xLabels = widestLabel(model.x, metrics);
@@ -42,18 +42,18 @@ HistoryPlotLayout::HistoryPlotLayout(const PlotModel &model, const QFontMetricsF
     const qreal legend = placeLegend(model, metrics, 0, false);
     const qreal below = kTickLength + kGap + line + kGap + line + (legend > 0 ? 2 * kGap : 0) +
                         legend + (model.baselineNote.empty() ? 0 : kGap + line) + kPad;
-    area_ = QRectF(QPointF(pixels_.Edge(left), pixels_.Edge(top)),
-                   QPointF(pixels_.Edge(std::max(left + line, size.width() - right)),
-                           pixels_.Edge(std::max(top + line, size.height() - below))));
+    FArea = QRectF(QPointF(FPixels.Edge(left), FPixels.Edge(top)),
+                   QPointF(FPixels.Edge(std::max(left + line, size.width() - right)),
+                           FPixels.Edge(std::max(top + line, size.height() - below))));
     placeTicks(metrics);
     placeTitles(metrics);
-    placeLegend(model, metrics, area_.bottom() + kTickLength + 4 * kGap + 2 * line, true);
+    placeLegend(model, metrics, FArea.bottom() + kTickLength + 4 * kGap + 2 * line, true);
     placeNote(model, metrics);
     if (model.marks.empty()) {
         const qreal width = metrics.horizontalAdvance(EmptyText());
-        texts_.push_back(
+        FTexts.push_back(
             {Role::Empty, EmptyText(),
-             QRectF(area_.center().x() - width / 2, area_.center().y() - line / 2, width, line)});
+             QRectF(FArea.center().x() - width / 2, FArea.center().y() - line / 2, width, line)});
     }
 }
 
@@ -64,33 +64,33 @@ QString HistoryPlotLayout::EmptyText()
 
 qreal HistoryPlotLayout::X(double at) const
 {
-    return area_.left() + x_.Fraction(at) * area_.width();
+    return FArea.left() + FX.Fraction(at) * FArea.width();
 }
 
 qreal HistoryPlotLayout::Y(double at) const
 {
-    return area_.bottom() - y_.Fraction(at) * area_.height();
+    return FArea.bottom() - FY.Fraction(at) * FArea.height();
 }
 
 void HistoryPlotLayout::placeTicks(const QFontMetricsF &metrics)
 {
     const qreal line = metrics.height();
     std::vector<Text> labels;
-    for (const PlotAxis::Tick &tick : y_.ticks) {
+    for (const PlotAxis::Tick &tick : FY.ticks) {
         const QString text = fromStd(tick.label);
         const qreal width = metrics.horizontalAdvance(text);
         labels.push_back({Role::YTick, text,
-                          QRectF(area_.left() - kTickLength - kGap - width, Y(tick.at) - line / 2,
+                          QRectF(FArea.left() - kTickLength - kGap - width, Y(tick.at) - line / 2,
                                  width, line)});
     }
     thin(labels, false);
     labels.clear();
-    for (const PlotAxis::Tick &tick : x_.ticks) {
+    for (const PlotAxis::Tick &tick : FX.ticks) {
         const QString text = fromStd(tick.label);
         const qreal width = metrics.horizontalAdvance(text);
         labels.push_back(
             {Role::XTick, text,
-             QRectF(X(tick.at) - width / 2, area_.bottom() + kTickLength + kGap, width, line)});
+             QRectF(X(tick.at) - width / 2, FArea.bottom() + kTickLength + kGap, width, line)});
     }
     thin(labels, true);
 }
@@ -104,7 +104,7 @@ void HistoryPlotLayout::thin(const std::vector<Text> &labels, bool across)
         if (crowded)
             continue;
         for (std::size_t i = 0; i < labels.size(); i += stride)
-            texts_.push_back(labels[i]);
+            FTexts.push_back(labels[i]);
         return;
     }
 }
@@ -112,16 +112,16 @@ void HistoryPlotLayout::thin(const std::vector<Text> &labels, bool across)
 void HistoryPlotLayout::placeTitles(const QFontMetricsF &metrics)
 {
     const qreal line = metrics.height();
-    const qreal room = size_.width() - 2 * kPad;
-    const QString yTitle = metrics.elidedText(fromStd(y_.title), Qt::ElideRight, room);
-    texts_.push_back(
+    const qreal room = FSize.width() - 2 * kPad;
+    const QString yTitle = metrics.elidedText(fromStd(FY.title), Qt::ElideRight, room);
+    FTexts.push_back(
         {Role::YTitle, yTitle, QRectF(kPad, kPad, metrics.horizontalAdvance(yTitle), line)});
-    const QString xTitle = metrics.elidedText(fromStd(x_.title), Qt::ElideRight, room);
+    const QString xTitle = metrics.elidedText(fromStd(FX.title), Qt::ElideRight, room);
     const qreal width = metrics.horizontalAdvance(xTitle);
     const qreal left =
-        std::clamp(area_.center().x() - width / 2, kPad, size_.width() - kPad - width);
-    texts_.push_back({Role::XTitle, xTitle,
-                      QRectF(left, area_.bottom() + kTickLength + 2 * kGap + line, width, line)});
+        std::clamp(FArea.center().x() - width / 2, kPad, FSize.width() - kPad - width);
+    FTexts.push_back({Role::XTitle, xTitle,
+                      QRectF(left, FArea.bottom() + kTickLength + 2 * kGap + line, width, line)});
 }
 
 qreal HistoryPlotLayout::placeLegend(const PlotModel &model, const QFontMetricsF &metrics,
@@ -129,7 +129,7 @@ qreal HistoryPlotLayout::placeLegend(const PlotModel &model, const QFontMetricsF
 {
     const qreal line = metrics.height();
     const qreal swatchWidth = 1.5 * line;
-    const qreal room = size_.width() - 2 * kPad;
+    const qreal room = FSize.width() - 2 * kPad;
     qreal x = kPad, y = top;
     int rows = model.legend.empty() ? 0 : 1;
     for (const PlotModel::LegendEntry &entry : model.legend) {
@@ -142,8 +142,8 @@ qreal HistoryPlotLayout::placeLegend(const PlotModel &model, const QFontMetricsF
             ++rows;
         }
         if (place) {
-            swatches_.push_back({entry.entry, QRectF(x, y, swatchWidth, line)});
-            texts_.push_back({Role::Legend, text,
+            FSwatches.push_back({entry.entry, QRectF(x, y, swatchWidth, line)});
+            FTexts.push_back({Role::Legend, text,
                               QRectF(x + swatchWidth + kGap, y, width - swatchWidth - kGap, line)});
         }
         x += width + 4 * kGap;
@@ -157,11 +157,11 @@ void HistoryPlotLayout::placeNote(const PlotModel &model, const QFontMetricsF &m
         return;
     QString note = fromStd(model.baselineNote);
     note[0] = note[0].toUpper();
-    note = metrics.elidedText(note, Qt::ElideRight, size_.width() - 2 * kPad);
+    note = metrics.elidedText(note, Qt::ElideRight, FSize.width() - 2 * kPad);
     const qreal line = metrics.height();
-    texts_.push_back(
+    FTexts.push_back(
         {Role::Note, note,
-         QRectF(kPad, size_.height() - kPad - line, metrics.horizontalAdvance(note), line)});
+         QRectF(kPad, FSize.height() - kPad - line, metrics.horizontalAdvance(note), line)});
 }
 
 } // namespace cpugauge

@@ -36,14 +36,14 @@ public:
     static QString EmptyText();
 
     // The plot area: the frame's outer edges, on whole pixels.
-    const QRectF &Area() const { return area_; }
-    const DevicePixels &Pixels() const { return pixels_; }
+    const QRectF &Area() const { return FArea; }
+    const DevicePixels &Pixels() const { return FPixels; }
     // The frame's and the grid's lines: about a pixel, on whole pixels of the screen.
-    qreal LineWidth() const { return lineWidth_; }
-    const std::vector<Text> &Texts() const { return texts_; }
-    const std::vector<Swatch> &Swatches() const { return swatches_; }
+    qreal LineWidth() const { return FLineWidth; }
+    const std::vector<Text> &Texts() const { return FTexts; }
+    const std::vector<Swatch> &Swatches() const { return FSwatches; }
     // The room taken around the area.
-    QSizeF Margins() const { return size_ - area_.size(); }
+    QSizeF Margins() const { return FSize - FArea.size(); }
 
     // A place in plot units, in the widget.
     qreal X(double at) const;
@@ -60,13 +60,13 @@ private:
     // Keeps every first, every second, ... label, the fewest dropped for none to crowd the next.
     void thin(const std::vector<Text> &labels, bool across);
 
-    PlotAxis x_, y_;
-    QSizeF size_;
-    DevicePixels pixels_;
-    qreal lineWidth_;
-    QRectF area_;
-    std::vector<Text> texts_;
-    std::vector<Swatch> swatches_;
+    PlotAxis FX, FY;
+    QSizeF FSize;
+    DevicePixels FPixels;
+    qreal FLineWidth;
+    QRectF FArea;
+    std::vector<Text> FTexts;
+    std::vector<Swatch> FSwatches;
 };
 
 } // namespace cpugauge

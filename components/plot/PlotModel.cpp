@@ -29,7 +29,7 @@ PlotModel::MarkKind markKind(const StoredRun &run)
 {
     if (run.WrongAnswer())
         return PlotModel::MarkKind::WrongAnswer;
-    return run.Doubtful() ? PlotModel::MarkKind::Noted : PlotModel::MarkKind::Clean;
+    return run.Noted() ? PlotModel::MarkKind::Noted : PlotModel::MarkKind::Clean;
 }
 
 bool cleanRun(const StoredRun &run)

@@ -45,7 +45,7 @@ std::vector<StoredRun> history()
         StoredRun one = run(march(1 + i * 3 / 2, 9 + i % 5, 7 * i), Measurement::Whetstone,
                             kwips[i], i < 7 ? "6.1.0-17-amd64" : "6.1.0-18-amd64");
         if (i == 3 || i == 8)
-            one.doubts = {"it had the processor for only 58 % of its run time"};
+            one.notes = {"it had the processor for only 58 % of its run time"};
         one.answer = i == 5 ? "wrong" : "same";
         runs.push_back(one);
     }

@@ -30,7 +30,7 @@ inline StoredRun PlotRun(std::int64_t timeMs, double value, Kind kind = Kind::Cl
     run.value = value;
     run.samples = {value};
     if (kind == Kind::Noted)
-        run.doubts = {"another program used the processor 40 % of the run"};
+        run.notes = {"another program used the processor 40 % of the run"};
     if (kind == Kind::Wrong)
         run.answer = "wrong";
     run.fingerprint = {"GenuineIntel", "6",         "85",          "7",  "0x5003604",
