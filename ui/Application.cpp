@@ -4,6 +4,7 @@
 #include "base/Exception.h"
 #include "cpugauge-version.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QIcon>
@@ -33,7 +34,8 @@ void MakeRoomForCaption(QMessageBox &box)
 } // namespace
 
 TApplication::TApplication(int &argc, char **argv)
-    : QApplication(argc, argv), FFormatSettings(FormatSettingsFrom(QLocale::system()))
+    : QApplication(argc, argv), FFormatSettings(FormatSettingsFrom(QLocale::system())),
+      FDateStyle(DateStyleFrom(QLocale::system()))
 {}
 
 TApplication::~TApplication() = default;
@@ -154,6 +156,17 @@ FormatSettings TApplication::FormatSettingsFrom(const QLocale &locale)
             settings.Grouping += higher;
     }
     return settings;
+}
+
+DateStyle TApplication::DateStyleFrom(const QLocale &locale)
+{
+    DateStyle style;
+    style.shortDate = locale.dateFormat(QLocale::ShortFormat).toStdString();
+    // "AP" and "ap" stand for the AM or PM of a 12-hour clock.
+    style.twelveHour =
+        locale.timeFormat(QLocale::ShortFormat).contains(QLatin1String("ap"), Qt::CaseInsensitive);
+    style.utcOffsetMinutes = QDateTime::currentDateTime().offsetFromUtc() / 60;
+    return style;
 }
 
 QString TApplication::ErrorText(const QString &message)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/FormatSettings.h"
+#include "plot/DateStyle.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -55,6 +56,11 @@ public:
     const FormatSettings &GetFormatSettings() const { return FFormatSettings; }
     void SetFormatSettings(FormatSettings settings) { FFormatSettings = std::move(settings); }
     static FormatSettings FormatSettingsFrom(const QLocale &locale);
+    // The user's short date and clock, read from the system locale once at start-up with the
+    // separators; the UTC offset is the one at start-up.
+    const DateStyle &GetDateStyle() const { return FDateStyle; }
+    void SetDateStyle(DateStyle style) { FDateStyle = std::move(style); }
+    static DateStyle DateStyleFrom(const QLocale &locale);
 
     // The default error handler: a modal critical box captioned with Title; the loop goes on.
     void HandleException(const std::exception &error);
@@ -73,6 +79,7 @@ private:
     QString FTitle;
     QPointer<QWidget> FMainForm;
     FormatSettings FFormatSettings;
+    DateStyle FDateStyle;
 };
 
 // A slot that runs receiver->*handler through the guard, for pointer-to-member connects.

@@ -1,6 +1,7 @@
 #include "CoresChart.h"
 
 #include "measure/Measurement.h"
+#include "plot/ValueAxis.h"
 
 #include <QPainter>
 
@@ -9,42 +10,61 @@
 namespace cpugauge {
 
 namespace {
-constexpr int kBarHeight = 10;
-constexpr int kGap = 6;
-constexpr int kMargin = 4;
+// Bars as thick as a line of text or more; the dialog gives them its height.
+constexpr qreal kHintedThickness = 1.6;
 } // namespace
 
-CoresChart::CoresChart(QWidget *parent) : QWidget(parent) {}
+CoresChart::CoresChart(QWidget *parent) : QWidget(parent)
+{
+    SetResult({}, FormatSettings());
+}
 
 void CoresChart::SetResult(const CoresResult &result, const FormatSettings &settings)
 {
     FBars.clear();
     QStringList lines;
+    double most = 0;
     for (const CoreRow &row : result.rows) {
         const QString name = QStringLiteral("processor %1").arg(row.cpu);
         if (!row.Measured()) {
-            FBars.append({name, 0, 0});
-            lines.append(name + (row.WrongAnswer() ? QStringLiteral(": wrong answer")
-                                                   : QStringLiteral(": not measured")));
+            const QString why =
+                row.WrongAnswer() ? QStringLiteral("wrong answer") : QStringLiteral("not measured");
+            FBars.append({name, 0, 0, why, QString()});
+            lines.append(name + QStringLiteral(": ") + why);
             continue;
         }
-        FBars.append({name, row.alone.median, row.together.median});
+        const QString alone = QString::fromStdString(WhetstoneText(row.alone.median, settings));
+        const QString together =
+            QString::fromStdString(WhetstoneText(row.together.median, settings));
+        FBars.append({name, row.alone.median, row.together.median, alone, together});
+        most = std::max({most, row.alone.median, row.together.median});
         lines.append(
-            QStringLiteral("%1: alone %2 KWIPS, together %3 KWIPS")
-                .arg(name, QString::fromStdString(WhetstoneText(row.alone.median, settings)),
-                     QString::fromStdString(WhetstoneText(row.together.median, settings))));
+            QStringLiteral("%1: alone %2 KWIPS, together %3 KWIPS").arg(name, alone, together));
     }
+    FScale = ZeroBasedAxis("Whetstone (KWIPS)", most, settings);
     setAccessibleDescription(lines.join(QLatin1Char('\n')));
     setToolTip(accessibleDescription());
     updateGeometry();
     update();
 }
 
+CoresChartLayout CoresChart::Layout() const
+{
+    return CoresChartLayout(FBars, FScale, QFontMetricsF(font(), this), size(),
+                            devicePixelRatioF());
+}
+
+QSize CoresChart::minimumSizeHint() const
+{
+    return CoresChartLayout::LeastSize(FBars, FScale, QFontMetricsF(font(), this)).toSize();
+}
+
 QSize CoresChart::sizeHint() const
 {
-    const int rowHeight = 2 * kBarHeight + kGap;
-    return {320, kMargin * 2 + fontMetrics().height() + kGap +
-                     static_cast<int>(FBars.size()) * rowHeight};
+    const QSize least = minimumSizeHint();
+    const qreal line = QFontMetricsF(font(), this).height();
+    return {least.width(),
+            least.height() + static_cast<int>(FBars.size() * 2 * (kHintedThickness - 1) * line)};
 }
 
 QColor CoresChart::AloneColour() const
@@ -60,41 +80,39 @@ QColor CoresChart::TogetherColour() const
 void CoresChart::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const QFontMetrics metrics = fontMetrics();
-    const QColor aloneColour = AloneColour();
-    const QColor togetherColour = TogetherColour();
+    const CoresChartLayout layout = Layout();
+    const QRectF &area = layout.Area();
+    const qreal width = layout.LineWidth();
+    const DevicePixels &pixels = layout.Pixels();
+    const QColor frame = palette().color(QPalette::Mid);
+    QColor grid = frame;
+    grid.setAlphaF(0.4f);
 
-    // The legend first, then each processor's name and its two bars.
-    int y = kMargin;
-    int x = kMargin;
-    for (const auto &[text, colour] : {std::pair{QStringLiteral("alone"), aloneColour},
-                                       std::pair{QStringLiteral("together"), togetherColour}}) {
-        painter.fillRect(x, y + (metrics.height() - kBarHeight) / 2, kBarHeight, kBarHeight,
-                         colour);
-        x += kBarHeight + kGap;
-        painter.drawText(x, y + metrics.ascent(), text);
-        x += metrics.horizontalAdvance(text) + 3 * kGap;
+    painter.fillRect(area, palette().color(QPalette::Base));
+    for (const PlotAxis::Tick &tick : FScale.ticks) {
+        const qreal x = std::clamp(pixels.Line(layout.X(tick.at), width), area.left() + width / 2,
+                                   area.right() - width / 2);
+        painter.setPen(QPen(grid, width, Qt::SolidLine, Qt::FlatCap));
+        painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+        painter.setPen(QPen(frame, width, Qt::SolidLine, Qt::FlatCap));
+        painter.drawLine(QPointF(x, area.bottom()),
+                         QPointF(x, area.bottom() + CoresChartLayout::kTickLength));
     }
-    y += metrics.height() + kGap;
-
-    int nameWidth = 0;
-    double most = 0;
-    for (const Bar &bar : FBars) {
-        nameWidth = std::max(nameWidth, metrics.horizontalAdvance(bar.name));
-        most = std::max({most, bar.alone, bar.together});
-    }
-    const int left = kMargin + nameWidth + kGap;
-    const int span = std::max(1, width() - left - kMargin);
-    const auto length = [&](double kwips) {
-        return most > 0 ? static_cast<int>(kwips / most * span) : 0;
+    const auto colour = [this](bool together) {
+        return together ? TogetherColour() : AloneColour();
     };
-    for (const Bar &bar : FBars) {
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(kMargin, y + kBarHeight + metrics.ascent() / 2, bar.name);
-        painter.fillRect(left, y, length(bar.alone), kBarHeight, aloneColour);
-        painter.fillRect(left, y + kBarHeight, length(bar.together), kBarHeight, togetherColour);
-        y += 2 * kBarHeight + kGap;
-    }
+    for (const CoresChartLayout::Block &bar : layout.Bars())
+        painter.fillRect(bar.rect, colour(bar.together));
+    for (const CoresChartLayout::Block &swatch : layout.Swatches())
+        painter.fillRect(swatch.rect, colour(swatch.together));
+    // Mitred, so that the corners are as whole as the sides.
+    painter.setPen(QPen(frame, width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(pixels.Frame(area, width));
+
+    painter.setPen(palette().color(QPalette::WindowText));
+    for (const CoresChartLayout::Text &text : layout.Texts())
+        painter.drawText(text.rect, Qt::AlignCenter | Qt::TextDontClip, text.text);
 }
 
 } // namespace cpugauge

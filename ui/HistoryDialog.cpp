@@ -1,5 +1,6 @@
 #include "HistoryDialog.h"
 
+#include "Application.h"
 #include "HistoryPlot.h"
 #include "base/Exception.h"
 #include "history/Comparison.h"
@@ -7,9 +8,24 @@
 #include "measure/MeasurementTable.h"
 #include "ui_HistoryDialog.h"
 
+#include <QDateTime>
 #include <QPushButton>
 
 namespace cpugauge {
+
+namespace {
+// The user's way with dates, in the time zone's offset at the latest run.
+DateStyle userDates(const std::vector<StoredRun> &runs)
+{
+    const auto *application = TApplication::Instance();
+    DateStyle dates =
+        application ? application->GetDateStyle() : TApplication::DateStyleFrom(QLocale::system());
+    if (!runs.empty())
+        dates.utcOffsetMinutes =
+            QDateTime::fromMSecsSinceEpoch(runs.back().timeMs).offsetFromUtc() / 60;
+    return dates;
+}
+} // namespace
 
 HistoryDialog::HistoryDialog(Measurement measurement, const std::filesystem::path &historyFile,
                              const FormatSettings &settings, QWidget *parent)
@@ -26,14 +42,14 @@ HistoryDialog::HistoryDialog(Measurement measurement, const std::filesystem::pat
     try {
         const auto all = HistoryStore(historyFile).Runs();
         std::vector<StoredRun> own;
-        std::copy_if(
-            all.begin(), all.end(), std::back_inserter(own),
-            // A wrong answer is no figure to plot.
-            [&](const StoredRun &run) { return run.measurement == key && !run.WrongAnswer(); });
-        ui->Plot->SetRuns(std::move(own));
+        // A wrong answer is plotted as such, at the foot, with no figure.
+        std::copy_if(all.begin(), all.end(), std::back_inserter(own),
+                     [&](const StoredRun &run) { return run.measurement == key; });
+        const DateStyle dates = userDates(own);
+        ui->Plot->SetRuns(std::move(own), measurement, settings, dates);
         ui->Sentence->setText(QString::fromStdString(Compare(all, key).Sentence(settings)));
     } catch (const Exception &error) {
-        ui->Plot->SetRuns({});
+        ui->Plot->SetRuns({}, measurement, settings, userDates({}));
         ui->Sentence->setText(tr("History not read: %1").arg(QString::fromStdString(error.what())));
     }
     ui->Sentence->setAccessibleDescription(ui->Sentence->text());

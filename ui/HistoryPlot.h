@@ -1,6 +1,10 @@
 #pragma once
 
+#include "HistoryPlotLayout.h"
+#include "base/FormatSettings.h"
 #include "history/StoredRun.h"
+#include "plot/DateStyle.h"
+#include "plot/PlotModel.h"
 
 #include <QWidget>
 
@@ -8,24 +12,38 @@
 
 namespace cpugauge {
 
-// The runs of one measurement over time, drawn with QPainter: clean runs filled, doubtful ones
-// hollow, the median of the latest machine's clean runs as a line and their quartiles as a band.
-// It takes the keyboard focus, and names and describes itself to a screen reader.
+// The runs of one measurement over time, drawn with QPainter from the plot model (MakePlotModel),
+// which lays it out without Qt: both axes with titles and round ticks, a grid,
+// a mark per run (clean ones filled, those with notes hollow, a wrong answer crossed at the foot),
+// the median of the latest machine's clean runs as a line and their quartiles as a band, the steps
+// found, and a legend of what is shown. It takes the keyboard focus, and names and describes
+// itself to a screen reader.
 class HistoryPlot : public QWidget {
     Q_OBJECT
 public:
     explicit HistoryPlot(QWidget *parent = nullptr);
 
-    void SetRuns(std::vector<StoredRun> runs);
+    // runs: of the measurement, oldest first; steps: as MakePlotModel takes them. Dates are
+    // written as the user writes them, numbers with the user's separators.
+    void SetRuns(std::vector<StoredRun> runs, Measurement measurement,
+                 const FormatSettings &settings, const DateStyle &dates,
+                 const std::vector<std::size_t> &steps = {});
     const std::vector<StoredRun> &Runs() const { return FRuns; }
+    const PlotModel &Model() const { return FModel; }
+    // Where everything stands at the widget's present size, font and screen: what it draws.
+    HistoryPlotLayout Layout() const;
 
-    QSize sizeHint() const override { return {520, 240}; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    HistoryPlotLayout layoutAt(const QSizeF &size) const;
+
     std::vector<StoredRun> FRuns; // of one measurement, oldest first
+    PlotModel FModel;
 };
 
 } // namespace cpugauge

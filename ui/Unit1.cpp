@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "Application.h"
+#include "DetailsAction.h"
 #include "EveryCoreAction.h"
 #include "FitToText.h"
 #include "NoteMark.h"
@@ -58,6 +59,7 @@ TPlusStyleForm::TPlusStyleForm(QWidget *parent)
     new ResultMenu(ui->Label1, ui->Button1, Measurement::Cpu, FHistoryFile);
     new ResultMenu(ui->Label2, ui->Button2, Measurement::Speed, FHistoryFile);
     new ResultMenu(ui->Label3, ui->Button3, Measurement::Whetstone, FHistoryFile);
+    DetailsAction::AddTo(ui->Label1, this);
     EveryCoreAction::AddTo(ui->Label3, this);
 }
 

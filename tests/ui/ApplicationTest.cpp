@@ -46,6 +46,8 @@ private Q_SLOTS:
     void loopGoesOnAfterError();
     void formatSettingsFrom_data();
     void formatSettingsFrom();
+    void dateStyleFrom_data();
+    void dateStyleFrom();
     void startupReadsSystemLocale();
     void endsEarly_data();
     void endsEarly();
@@ -185,6 +187,40 @@ void ApplicationTest::formatSettingsFrom()
     QCOMPARE(QString::fromStdString(settings.DecimalSeparator), decimal);
     QCOMPARE(QString::fromStdString(settings.ThousandSeparator), thousands);
     QCOMPARE(QString::fromStdString(FormatFloat("#,###,###.#0", 6178217.8, settings)), sample);
+}
+
+void ApplicationTest::dateStyleFrom_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("shortDate");
+    QTest::addColumn<bool>("twelveHour");
+    QTest::addColumn<QString>("sample");
+    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates)
+                             << QStringLiteral("M/d/yy") << true
+                             << QStringLiteral("3/14/24 2:05 PM");
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany)
+                            << QStringLiteral("dd.MM.yy") << false
+                            << QStringLiteral("14.03.24 14:05");
+    QTest::newRow("Indian English")
+        << QLocale(QLocale::English, QLocale::India) << QStringLiteral("dd/MM/yy") << true
+        << QStringLiteral("14/03/24 2:05 PM");
+}
+
+void ApplicationTest::dateStyleFrom()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, shortDate);
+    QFETCH(bool, twelveHour);
+    QFETCH(QString, sample);
+    DateStyle style = TApplication::DateStyleFrom(locale);
+    QCOMPARE(QString::fromStdString(style.shortDate), shortDate);
+    QCOMPARE(style.twelveHour, twelveHour);
+    style.utcOffsetMinutes = 60;
+    // 14 March 2024, 13:05 UTC.
+    constexpr std::int64_t kMoment = 1'710'421'500'000;
+    QCOMPARE(
+        QString::fromStdString(DateText(kMoment, style) + " " + TimeText(kMoment, style, false)),
+        sample);
 }
 
 // CTest runs this under several LC_ALL values and names the separators it expects.

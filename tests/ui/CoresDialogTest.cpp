@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+
 #include <sched.h>
 #include <unistd.h>
 
@@ -48,12 +50,38 @@ int childProcesses()
     return count;
 }
 
+// A processor's row with its medians, or without figures where none are given.
+CoreRow row(int cpu, double alone = 0, double together = 0)
+{
+    CoreRow made;
+    made.cpu = cpu;
+    if (alone == 0) {
+        made.failure = "its worker ended before its first sample";
+        return made;
+    }
+    made.aloneSamples = {alone};
+    made.togetherSamples = {together};
+    made.alone.median = alone;
+    made.together.median = together;
+    return made;
+}
+
+QStringList textsOf(const CoresChartLayout &layout, CoresChartLayout::Role role)
+{
+    QStringList texts;
+    for (const CoresChartLayout::Text &text : layout.Texts())
+        if (text.role == role)
+            texts.append(text.text);
+    return texts;
+}
+
 } // namespace
 
 class CoresDialogTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void runsEveryProcessorAndDrawsIt();
+    void chartWritesItsFiguresOnAScale();
     void cancelStopsEveryWorker();
     void escapeWhileRunningCancelsFirst();
     void theWhetstoneLabelAloneOffersIt();
@@ -104,6 +132,80 @@ void CoresDialogTest::runsEveryProcessorAndDrawsIt()
     QVERIFY(!dialog.isVisible());
 }
 
+// Without running: the figures beside their bars and the scale under them, the bars filling the
+// height they are given, nothing written over the frame or another text, and the frame whole on
+// whole pixels (CTest runs this at 1x, 1.5x and 2x).
+void CoresDialogTest::chartWritesItsFiguresOnAScale()
+{
+    CoresResult result;
+    result.rows = {row(0, 5443662.58, 2306386.43), row(1, 4306604.62, 3541154.08), row(2)};
+    CoresChart chart;
+    chart.SetResult(result, FormatSettings());
+    chart.resize(chart.sizeHint().expandedTo(QSize(500, 300)));
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    const CoresChartLayout layout = chart.Layout();
+    using Role = CoresChartLayout::Role;
+    QCOMPARE(textsOf(layout, Role::Name),
+             (QStringList{QStringLiteral("processor 0"), QStringLiteral("processor 1"),
+                          QStringLiteral("processor 2")}));
+    QCOMPARE(textsOf(layout, Role::Figure),
+             (QStringList{QStringLiteral("5,443,662.58"), QStringLiteral("2,306,386.43"),
+                          QStringLiteral("4,306,604.62"), QStringLiteral("3,541,154.08"),
+                          QStringLiteral("not measured")}));
+    const QStringList ticks = textsOf(layout, Role::Tick);
+    QVERIFY2(ticks.size() >= 3 && ticks.front() == QStringLiteral("0") &&
+                 ticks.contains(QStringLiteral("4,000,000")),
+             qPrintable(ticks.join(QLatin1Char(' '))));
+    QCOMPARE(textsOf(layout, Role::Title), QStringList{QStringLiteral("Whetstone (KWIPS)")});
+
+    // Each bar as long as its figure on the scale; the three rows share the frame's height.
+    const QRectF area = layout.Area();
+    const std::vector<double> figures{5443662.58, 2306386.43, 4306604.62, 3541154.08};
+    QCOMPARE(layout.Bars().size(), figures.size());
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        const QRectF bar = layout.Bars()[i].rect;
+        QCOMPARE(bar.left(), area.left());
+        QVERIFY(qAbs(bar.right() - (area.left() + figures[i] / 6e6 * area.width())) < 0.5);
+        QVERIFY2(bar.height() >= chart.fontMetrics().height(), "thinner than its figure");
+    }
+    QVERIFY2(layout.Bars().front().rect.top() - area.top() < area.height() / 6,
+             "the bars leave the top of the frame empty");
+    QVERIFY2(layout.Bars().back().rect.bottom() - area.top() > area.height() / 2,
+             "the bars leave the foot of the frame empty");
+
+    const auto &texts = layout.Texts();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        QVERIFY2(QRectF(chart.rect()).contains(texts[i].rect), qPrintable(texts[i].text));
+        QVERIFY2(!texts[i].rect.intersects(area), qPrintable(texts[i].text));
+        for (std::size_t j = i + 1; j < texts.size(); ++j)
+            QVERIFY2(!texts[i].rect.intersects(texts[j].rect),
+                     qPrintable(texts[i].text + QStringLiteral(" meets ") + texts[j].text));
+    }
+    // The frame's four sides in its colour, on the screen's own pixels,
+    const QImage image = chart.grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const QRect outer((area.topLeft() * ratio).toPoint(), (area.size() * ratio).toSize());
+    QCOMPARE(QPointF(outer.topLeft()), area.topLeft() * ratio);
+    const QRgb frame = chart.palette().color(QPalette::Mid).rgb();
+    int missing = 0;
+    for (int x = outer.left(); x <= outer.right(); ++x)
+        missing +=
+            (image.pixel(x, outer.top()) != frame) + (image.pixel(x, outer.bottom()) != frame);
+    for (int y = outer.top(); y <= outer.bottom(); ++y)
+        missing +=
+            (image.pixel(outer.left(), y) != frame) + (image.pixel(outer.right(), y) != frame);
+    QCOMPARE(missing, 0);
+    // and none of it outside, but for the scale's ticks beneath.
+    int outside = 0;
+    for (int x = outer.left() - 1; x <= outer.right() + 1; ++x)
+        outside += image.pixel(x, outer.top() - 1) == frame;
+    for (int y = outer.top(); y <= outer.bottom(); ++y)
+        outside += (image.pixel(outer.left() - 1, y) == frame) +
+                   (image.pixel(outer.right() + 1, y) == frame);
+    QCOMPARE(outside, 0);
+}
+
 void CoresDialogTest::cancelStopsEveryWorker()
 {
     CoresDialog dialog(nullptr, kWorker);
@@ -138,7 +240,9 @@ void CoresDialogTest::theWhetstoneLabelAloneOffersIt()
     const auto form = TApplication::Instance()->CreateForm<TPlusStyleForm>();
     for (auto *label : form->findChildren<QLabel *>()) {
         const bool whetstone = label->objectName() == QStringLiteral("Label3");
-        QCOMPARE(label->actions().size(), whetstone ? 1 : 0);
+        // The CPU Type's offers the processor's details (DetailsTest).
+        const bool processor = label->objectName() == QStringLiteral("Label1");
+        QCOMPARE(label->actions().size(), whetstone || processor ? 1 : 0);
         if (!whetstone)
             continue;
         auto *action = qobject_cast<EveryCoreAction *>(label->actions().front());

@@ -6,15 +6,18 @@
 #include "TestMain.h"
 #include "Unit1.h"
 #include "history/HistoryStore.h"
+#include "measure/MeasurementTable.h"
 
 #include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +26,76 @@
 #include <iterator>
 
 using namespace cpugauge;
+
+namespace {
+
+using Role = HistoryPlotLayout::Role;
+
+// A run a day at ten in the morning (UTC) from 14 November 2023, of the values given; the third
+// has a note and the fifth a wrong answer, where there are that many.
+std::vector<StoredRun> dailyRuns(Measurement measurement, const std::vector<double> &values)
+{
+    constexpr std::int64_t kFirstMs = 1'699'956'000'000;
+    std::vector<StoredRun> runs;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        StoredRun run;
+        run.timeMs = kFirstMs + static_cast<std::int64_t>(i) * 86'400'000;
+        run.measurement = RowOf(measurement).key;
+        run.value = values[i];
+        run.samples = {values[i]};
+        run.fingerprint.kernel = "6.1.0-18-amd64";
+        if (i == 2)
+            run.notes = {"it had the processor for only 51 % of its run time"};
+        if (i == 4 && measurement == Measurement::Whetstone)
+            run.answer = "wrong";
+        runs.push_back(run);
+    }
+    return runs;
+}
+
+QStringList textsOf(const HistoryPlotLayout &layout, Role role)
+{
+    QStringList texts;
+    for (const HistoryPlotLayout::Text &text : layout.Texts())
+        if (text.role == role)
+            texts.append(text.text);
+    return texts;
+}
+
+// Every text inside the widget and clear of the frame, of the legend's samples and of each other;
+// the frame on whole pixels of the screen.
+void verifyNothingMeets(const HistoryPlot &plot, const HistoryPlotLayout &layout)
+{
+    const QRectF area = layout.Area();
+    const qreal ratio = plot.devicePixelRatioF();
+    for (const qreal edge : {area.left(), area.top(), area.right(), area.bottom()})
+        QVERIFY2(qFuzzyCompare(edge * ratio + 1, qRound(edge * ratio) + 1.0),
+                 qPrintable(QStringLiteral("frame edge at %1").arg(edge)));
+    const auto &texts = layout.Texts();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const auto &text = texts[i];
+        const QString what = QStringLiteral("\"%1\" at %2,%3 %4x%5 (frame %6,%7 %8x%9)")
+                                 .arg(text.text)
+                                 .arg(text.rect.x())
+                                 .arg(text.rect.y())
+                                 .arg(text.rect.width())
+                                 .arg(text.rect.height())
+                                 .arg(area.x())
+                                 .arg(area.y())
+                                 .arg(area.width())
+                                 .arg(area.height());
+        QVERIFY2(QRectF(plot.rect()).contains(text.rect), qPrintable(what));
+        QVERIFY2(text.role == Role::Empty ? area.contains(text.rect) : !text.rect.intersects(area),
+                 qPrintable(what));
+        for (std::size_t j = i + 1; j < texts.size(); ++j)
+            QVERIFY2(!text.rect.intersects(texts[j].rect),
+                     qPrintable(what + QStringLiteral(" meets ") + texts[j].text));
+        for (const auto &swatch : layout.Swatches())
+            QVERIFY2(!text.rect.intersects(swatch.rect), qPrintable(what));
+    }
+}
+
+} // namespace
 
 // The result labels' menu and the history dialog, with a history in a folder of the test's own.
 class HistoryTest : public QObject {
@@ -39,6 +112,11 @@ private Q_SLOTS:
     void clickSavesItsResult();
     void unreadableHistoryIsLeftAloneAndTheFigureShown();
     void answerTheHistoryDisagreesWithIsAnErrorBox();
+    void plotDrawsTheModel_data();
+    void plotDrawsTheModel();
+    void plotWritesDatesInTheUsersStyle_data();
+    void plotWritesDatesInTheUsersStyle();
+    void plotLaysOutAtEverySizeAndDensity();
 
 private:
     std::filesystem::path HistoryFile() const
@@ -144,7 +222,15 @@ void HistoryTest::dialogShowsTheComparisonAndThePlot()
     QCOMPARE(dialog->focusWidget(), dialog->Plot()); // the keyboard starts on the plot
     QCOMPARE(dialog->Plot()->accessibleName(),
              QStringLiteral("Runs of Whetstones Index over time"));
-    QVERIFY2(dialog->Plot()->accessibleDescription().startsWith(QStringLiteral("7 runs from ")),
+    // The dates as the user writes them, in the time zone of the latest run.
+    DateStyle dates = TApplication::Instance()->GetDateStyle();
+    dates.utcOffsetMinutes = QDateTime::fromMSecsSinceEpoch(runs[6].timeMs).offsetFromUtc() / 60;
+    const auto when = [&](const StoredRun &run) {
+        return QString::fromStdString(DateText(run.timeMs, dates) + " " +
+                                      TimeText(run.timeMs, dates, false));
+    };
+    QVERIFY2(dialog->Plot()->accessibleDescription().startsWith(
+                 QStringLiteral("7 runs from %1 to %2,").arg(when(runs[0]), when(runs[6]))),
              qPrintable(dialog->Plot()->accessibleDescription()));
     QVERIFY(dialog->Plot()->accessibleDescription().contains(QStringLiteral("1 of them doubtful")));
     // A screen reader reads the sentence by its name and text.
@@ -237,6 +323,170 @@ void HistoryTest::answerTheHistoryDisagreesWithIsAnErrorBox()
     const auto runs = HistoryStore(HistoryFile()).Runs();
     QCOMPARE(runs.size(), std::size_t(2));
     QCOMPARE(QString::fromStdString(runs[1].answer), QStringLiteral("wrong"));
+}
+
+void HistoryTest::plotDrawsTheModel_data()
+{
+    QTest::addColumn<int>("measurement");
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<QList<int>>("steps");
+    QTest::addColumn<QString>("yTitle");
+    QTest::addColumn<QStringList>("yLabels");
+    QTest::addColumn<QString>("xTitle");
+    QTest::addColumn<QStringList>("legend");
+    QTest::addColumn<QString>("note");
+    const QStringList runs{QStringLiteral("Clean runs"), QStringLiteral("Runs with notes")};
+    const QStringList band{QStringLiteral("Middle half of clean runs"),
+                           QStringLiteral("Median of clean runs")};
+    QTest::newRow("Whetstone, German separators")
+        << static_cast<int>(Measurement::Whetstone)
+        << QList<double>{6.1e6, 6.0e6, 4.2e6, 6.2e6, 6.1e6, 7.1e6, 6.15e6} << QList<int>{}
+        << QStringLiteral("Whetstone (KWIPS)")
+        << QStringList{QStringLiteral("0"), QStringLiteral("2.000.000"),
+                       QStringLiteral("4.000.000"), QStringLiteral("6.000.000"),
+                       QStringLiteral("8.000.000")}
+        << QStringLiteral("Date")
+        << runs + QStringList{QStringLiteral("Wrong answers (no figure)")} + band << QString();
+    QTest::newRow("speed index with a step")
+        << static_cast<int>(Measurement::Speed)
+        << QList<double>{4754, 4810, 4790, 4800, 5637, 5610, 5650} << QList<int>{4}
+        << QStringLiteral("Speed index")
+        << QStringList{QStringLiteral("0"), QStringLiteral("20"), QStringLiteral("40"),
+                       QStringLiteral("60")}
+        << QStringLiteral("Date") << runs + band + QStringList{QStringLiteral("Steps found")}
+        << QString();
+    QTest::newRow("processor generations")
+        << static_cast<int>(Measurement::Cpu) << QList<double>{6, 6, 6, 15} << QList<int>{}
+        << QStringLiteral("CPU type") << QStringList{QStringLiteral("P 6"), QStringLiteral("P15")}
+        << QStringLiteral("Date") << runs
+        << QStringLiteral("Each level a processor generation, not an amount");
+    QTest::newRow("no runs") << static_cast<int>(Measurement::Whetstone) << QList<double>{}
+                             << QList<int>{} << QStringLiteral("Whetstone (KWIPS)") << QStringList{}
+                             << QStringLiteral("Time") << QStringList{} << QString();
+}
+
+// What the plot draws is the model's, in the user's separators: its titles, ticks and legend.
+void HistoryTest::plotDrawsTheModel()
+{
+    QFETCH(int, measurement);
+    QFETCH(QList<double>, values);
+    QFETCH(QList<int>, steps);
+    QFETCH(QString, yTitle);
+    QFETCH(QStringList, yLabels);
+    QFETCH(QString, xTitle);
+    QFETCH(QStringList, legend);
+    QFETCH(QString, note);
+    HistoryPlot plot;
+    plot.resize(600, 480);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    const auto which = static_cast<Measurement>(measurement);
+    plot.SetRuns(dailyRuns(which, {values.begin(), values.end()}), which,
+                 FormatSettings{",", ".", "\3"}, DateStyle{"dd.MM.yyyy", false, 60},
+                 {steps.begin(), steps.end()});
+    const HistoryPlotLayout layout = plot.Layout();
+    QCOMPARE(textsOf(layout, Role::YTitle), QStringList{yTitle});
+    QCOMPARE(textsOf(layout, Role::YTick), yLabels);
+    QCOMPARE(textsOf(layout, Role::XTitle), QStringList{xTitle});
+    QCOMPARE(textsOf(layout, Role::Legend), legend);
+    QCOMPARE(static_cast<qsizetype>(layout.Swatches().size()), legend.size());
+    QCOMPARE(textsOf(layout, Role::Note), note.isEmpty() ? QStringList{} : QStringList{note});
+    QCOMPARE(textsOf(layout, Role::Empty),
+             values.isEmpty() ? QStringList{HistoryPlotLayout::EmptyText()} : QStringList{});
+    const QRegularExpression germanDate(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}$"));
+    const QStringList dates = textsOf(layout, Role::XTick);
+    QCOMPARE(dates.isEmpty(), values.isEmpty());
+    for (const QString &date : dates)
+        QVERIFY2(germanDate.match(date).hasMatch(), qPrintable(date));
+    verifyNothingMeets(plot, layout);
+}
+
+void HistoryTest::plotWritesDatesInTheUsersStyle_data()
+{
+    QTest::addColumn<QString>("shortDate");
+    QTest::addColumn<bool>("twelveHour");
+    QTest::addColumn<int>("utcOffsetMinutes");
+    QTest::addColumn<QString>("span");
+    QTest::addColumn<QString>("tick");
+    QTest::newRow("German, an hour east")
+        << QStringLiteral("dd.MM.yyyy") << false << 60
+        << QStringLiteral("from 14.11.2023 11:00 to 20.11.2023 11:00")
+        << QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}$");
+    QTest::newRow("American, five hours west")
+        << QStringLiteral("M/d/yy") << true << -300
+        << QStringLiteral("from 11/14/23 5:00 AM to 11/20/23 5:00 AM")
+        << QStringLiteral("^\\d\\d?/\\d\\d?/\\d\\d$");
+    QTest::newRow("a month by name, written in numbers")
+        << QStringLiteral("d MMM yyyy") << false << 0
+        << QStringLiteral("from 2023-11-14 10:00 to 2023-11-20 10:00")
+        << QStringLiteral("^\\d{4}-\\d\\d-\\d\\d$");
+}
+
+// The description and the axis write dates alike, as the user does.
+void HistoryTest::plotWritesDatesInTheUsersStyle()
+{
+    QFETCH(QString, shortDate);
+    QFETCH(bool, twelveHour);
+    QFETCH(int, utcOffsetMinutes);
+    QFETCH(QString, span);
+    QFETCH(QString, tick);
+    HistoryPlot plot;
+    plot.resize(600, 480);
+    plot.SetRuns(dailyRuns(Measurement::Whetstone, {6e6, 6e6, 6e6, 6e6, 6e6, 6e6, 6e6}),
+                 Measurement::Whetstone, FormatSettings{},
+                 DateStyle{shortDate.toStdString(), twelveHour, utcOffsetMinutes});
+    const QString description = plot.accessibleDescription();
+    QVERIFY2(description.startsWith(QStringLiteral("7 runs ") + span), qPrintable(description));
+    const QStringList ticks = textsOf(plot.Layout(), Role::XTick);
+    QVERIFY(!ticks.isEmpty());
+    for (const QString &label : ticks)
+        QVERIFY2(QRegularExpression(tick).match(label).hasMatch(), qPrintable(label));
+}
+
+// From the least size the dialog allows to a large one, at the screen's density (CTest runs this
+// at 1x, 1.5x and 2x): the margins hold their labels, and the frame is drawn whole on whole
+// pixels of the screen.
+void HistoryTest::plotLaysOutAtEverySizeAndDensity()
+{
+    HistoryPlot plot;
+    plot.SetRuns(dailyRuns(Measurement::Whetstone, {6.1e6, 6.0e6, 4.2e6, 6.2e6, 6.1e6, 7.1e6}),
+                 Measurement::Whetstone, FormatSettings{".", ",", "\3\2"},
+                 DateStyle{"dd/MM/yy", true, 330}, {3});
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    const QColor frame = plot.palette().color(QPalette::Mid);
+    for (const QSize size :
+         {plot.minimumSizeHint(), QSize(420, 300), plot.sizeHint(), QSize(901, 613)}) {
+        plot.resize(size);
+        const HistoryPlotLayout layout = plot.Layout();
+        verifyNothingMeets(plot, layout);
+        QVERIFY(!textsOf(layout, Role::XTick).isEmpty());
+        QVERIFY(textsOf(layout, Role::YTick).size() >= 2);
+        // The frame's four sides, a pixel inside its outer edges, in the frame's colour.
+        const QImage image = plot.grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        const QRect outer((layout.Area().topLeft() * ratio).toPoint(),
+                          (layout.Area().size() * ratio).toSize());
+        int wrong = 0;
+        for (int x = outer.left() + 1; x < outer.right() - 1; ++x)
+            for (const int y : {outer.top(), outer.bottom()})
+                wrong += image.pixel(x, y) != frame.rgb();
+        for (int y = outer.top() + 1; y < outer.bottom() - 1; ++y)
+            for (const int x : {outer.left(), outer.right()})
+                wrong += image.pixel(x, y) != frame.rgb();
+        // None of it outside above or to the right (ticks stand out left and below).
+        int outside = 0;
+        for (int x = outer.left(); x <= outer.right() + 1; ++x)
+            outside += image.pixel(x, outer.top() - 1) == frame.rgb();
+        for (int y = outer.top(); y <= outer.bottom(); ++y)
+            outside += image.pixel(outer.right() + 1, y) == frame.rgb();
+        QCOMPARE(outside, 0);
+        // A wrong answer's cross stands on the foot of the frame.
+        QVERIFY2(wrong < 20, qPrintable(QStringLiteral("%1 pixels of the frame at %2x%3 not drawn")
+                                            .arg(wrong)
+                                            .arg(size.width())
+                                            .arg(size.height())));
+    }
 }
 
 CPUGAUGE_UI_TEST_MAIN(HistoryTest)
