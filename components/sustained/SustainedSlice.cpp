@@ -29,7 +29,7 @@ namespace {
 
 SustainedReason reasonOf(Note note)
 {
-    switch (doubt) {
+    switch (note) {
     case Note::Throttle:
         return SustainedReason::Heat;
     case Note::ClockFall:
@@ -56,7 +56,7 @@ std::vector<SustainedReason> ReasonsOf(const SustainedSlice &slice)
     if (slice.clockBelowTopPercent && *slice.clockBelowTopPercent >= kNoteClockFallFromPercent)
         named.insert(SustainedReason::ClockFall);
     for (const Note note : slice.conditions.NoteKinds())
-        named.insert(reasonOf(doubt));
+        named.insert(reasonOf(note));
     return {named.begin(), named.end()};
 }
 
