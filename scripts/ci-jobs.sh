@@ -70,7 +70,8 @@ job_emulation() {
 
 # The core, CPU.dll and cpugauge-cli for 64-bit Windows with their tests under Wine, the archive
 # a user would download, and a build-only 32-bit variant (no 32-bit program runs on a kernel
-# without 32-bit support, Wine's included).
+# without 32-bit support, Wine's included). Both keep their history in an SQLite built from
+# Debian's sources, made while the other jobs build (sqlite_fetch).
 job_windows() {
     # A private Wine prefix, and a server that stays up between programs: without it every test
     # waits seconds for the last one's server to go. wineboot starts Wine's own background
@@ -84,6 +85,7 @@ job_windows() {
     step "start Wine's server and background programs" start_wine &&
         step "build GoogleTest for 64-bit Windows" \
             build_gtest "$root/build-gtest-win64" "$root/cmake/x86_64-w64-mingw32.cmake" &&
+        step "SQLite's source file (sqlite-amalgamation.sh)" sqlite_ready &&
         step "configure build-win64" cmake --preset win64 &&
         step "build build-win64" cmake --build --preset win64 &&
         step "unit tests under Wine" ctest --preset win64 &&
@@ -97,6 +99,26 @@ job_windows() {
             build-win32/bin/cpugauge-cli.exe
     local status=$?
     wineserver -k
+    return "$status"
+}
+
+# SQLite's single source file for the Windows builds: made from Debian's source package in
+# build-deps/sqlite, once, in the background from the start of the run, as it mostly waits on the
+# network and the disk. sqlite_ready waits for it, or makes it when it was not started.
+sqlite_fetch() {
+    local start=$SECONDS status=0
+    bash scripts/sqlite-amalgamation.sh >"$logs/sqlite.log" 2>&1 || status=$?
+    echo "sqlite-amalgamation.sh: $((SECONDS - start)) s, exit $status" >>"$logs/sqlite.log"
+    return "$status"
+}
+sqlite_ready() {
+    local status=0
+    if [[ -v sqlite_pid ]]; then
+        wait "$sqlite_pid" || status=$?
+    else
+        sqlite_fetch || status=$?
+    fi
+    cat "$logs/sqlite.log"
     return "$status"
 }
 
@@ -167,8 +189,12 @@ report() {
 }
 
 jobs=("$@")
-rm -f "$logs"/*.result "$logs"/*.step "$logs"/*.times
+rm -f "$logs"/*.result "$logs"/*.step "$logs"/*.times "$logs/sqlite.log"
 start=$SECONDS
+if ((${#jobs[@]} == 0)) || [[ " ${jobs[*]} " == *" windows "* ]]; then
+    sqlite_fetch &
+    sqlite_pid=$!
+fi
 if ((${#jobs[@]})); then
     for name in "${jobs[@]}"; do
         declare -F "job_$name" >/dev/null || {
