@@ -55,8 +55,9 @@ if [[ ${1:-} == test ]]; then
         # linker (g++-aarch64-linux-gnu conflicts with g++-multilib)
         binutils-aarch64-linux-gnu libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross
         # the Windows builds, and Wine to test the 64-bit one; tclsh to make SQLite's single
-        # source file from Debian's sources (scripts/sqlite-amalgamation.sh)
-        g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 tcl
+        # source file from Debian's sources (scripts/sqlite-amalgamation.sh), and wixl for the
+        # installer
+        g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 tcl wixl
     )
 fi
 
