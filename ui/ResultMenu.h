@@ -28,7 +28,7 @@ public:
     // Made on first use; owned by the label.
     QMenu *Menu();
     // The dialog "History…" opened last, while it is open.
-    HistoryDialog *Dialog() const { return dialog_; }
+    HistoryDialog *Dialog() const { return FDialog; }
 
     void Copy() const;
     void ShowHistory();
@@ -39,11 +39,11 @@ protected:
 private:
     void popup(const QPoint &globalPosition);
 
-    QLabel *label_;
-    Measurement measurement_;
-    std::filesystem::path historyFile_;
-    QMenu *menu_ = nullptr;
-    HistoryDialog *dialog_ = nullptr;
+    QLabel *FLabel;
+    Measurement FMeasurement;
+    std::filesystem::path FHistoryFile;
+    QMenu *FMenu = nullptr;
+    HistoryDialog *FDialog = nullptr;
 };
 
 } // namespace cpugauge
