@@ -69,8 +69,9 @@ job_emulation() {
 }
 
 # The core, CPU.dll and cpugauge-cli for 64-bit Windows with their tests under Wine, the archive
-# a user would download, and a build-only 32-bit variant (no 32-bit program runs on a kernel
-# without 32-bit support, Wine's included).
+# and the installer a user would download, and a build-only 32-bit variant (no 32-bit program runs
+# on a kernel without 32-bit support, Wine's included). Both keep their history in an SQLite built
+# from Debian's sources, made while the other jobs build (sqlite_fetch).
 job_windows() {
     # A private Wine prefix, and a server that stays up between programs: without it every test
     # waits seconds for the last one's server to go. wineboot starts Wine's own background
@@ -84,10 +85,12 @@ job_windows() {
     step "start Wine's server and background programs" start_wine &&
         step "build GoogleTest for 64-bit Windows" \
             build_gtest "$root/build-gtest-win64" "$root/cmake/x86_64-w64-mingw32.cmake" &&
+        step "SQLite's source file (sqlite-amalgamation.sh)" sqlite_ready &&
         step "configure build-win64" cmake --preset win64 &&
         step "build build-win64" cmake --build --preset win64 &&
         step "unit tests under Wine" ctest --preset win64 &&
         step "pack the zip, unpack it and run the program from it" windows_archive_check &&
+        step "install, run, upgrade and remove the installer" windows_installer_check &&
         step "configure build-win32" cmake --preset win32 &&
         step "build build-win32" cmake --build --preset win32 &&
         step "32-bit CPU.dll exports Speed and SpeedSampled alone" bash tests/speed-plugin/pe-check.sh \
@@ -97,6 +100,26 @@ job_windows() {
             build-win32/bin/cpugauge-cli.exe
     local status=$?
     wineserver -k
+    return "$status"
+}
+
+# SQLite's single source file for the Windows builds: made from Debian's source package in
+# build-deps/sqlite, once, in the background from the start of the run, beside the builds of the
+# jobs before the windows job. sqlite_ready waits for it, or makes it when it was not started.
+sqlite_fetch() {
+    local start=$SECONDS status=0
+    bash scripts/sqlite-amalgamation.sh >"$logs/sqlite.log" 2>&1 || status=$?
+    echo "sqlite-amalgamation.sh: $((SECONDS - start)) s, exit $status" >>"$logs/sqlite.log"
+    return "$status"
+}
+sqlite_ready() {
+    local status=0
+    if [[ -v sqlite_pid ]]; then
+        wait "$sqlite_pid" || status=$?
+    else
+        sqlite_fetch || status=$?
+    fi
+    cat "$logs/sqlite.log"
     return "$status"
 }
 
@@ -115,6 +138,91 @@ windows_archive_check() {
             >"$unpacked/report.json" &&
         cat "$unpacked/report.json" &&
         python3 tests/support/check-report.py "$unpacked/report.json"
+}
+
+# The installer as a user runs it, in the job's Wine prefix: installed for the machine under
+# Program Files in the zip's layout with a Start-menu entry, the program measures and keeps its
+# history from there, an installer of a later version replaces it and the earlier one then
+# refuses to, and removing it leaves nothing behind. Any earlier cpugauge-cli in the prefix is
+# removed first.
+windows_installer_check() {
+    local installed="$WINEPREFIX/drive_c/Program Files/cpugauge" version later msi upgrade
+    local major minor patch tweak code before after
+    # Wine would turn the Start-menu entry into one of this machine's own desktop menus.
+    local -x WINEDLLOVERRIDES="winemenubuilder.exe=d"
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-win64/CMakeCache.txt)
+    IFS=. read -r major minor patch tweak <<<"$version"
+    later=$major.$minor.$((patch + 1)).${tweak:-0}
+    msi=$root/build-win64/cpugauge-$version-win64.msi
+    upgrade=$root/build-win64/msi-upgrade/cpugauge-$later-win64.msi
+    cmake --build build-win64 --target msi >/dev/null &&
+        mkdir -p "$(dirname "$upgrade")" &&
+        cmake -D WIXL=wixl -D WXS="$root/packaging/windows/cpugauge.wxs" \
+            -D STAGE="$root/build-win64/msi-stage" -D VERSION="$later" -D OUTPUT="$upgrade" \
+            -P packaging/windows/Msi.cmake || return
+    echo "installers: $(stat -c '%n %s bytes' "$msi" "$upgrade" | sed "s|$root/||" | paste -sd,)"
+    for code in $(installed_products | cut -d' ' -f1); do
+        echo "removing an earlier $code" && wine msiexec /x "$code" /qn || return
+    done
+    wine msiexec /i "$msi" /qn &&
+        expect_installed "$version" &&
+        echo "installed:" &&
+        (cd "$installed" && find . -type f | sort) | tee build-win64/msi-files &&
+        diff <(cd build-win64/msi-stage && find . -type f | sort) build-win64/msi-files &&
+        [[ -n $(start_menu_entry) ]] &&
+        echo "Start menu: cpugauge-cli console.lnk" || return
+    before=$(history_runs "$installed") &&
+        (cd /tmp && wine "$installed/bin/cpugauge-cli.exe" --json) >build-win64/msi-report.json &&
+        cat build-win64/msi-report.json &&
+        python3 tests/support/check-report.py build-win64/msi-report.json &&
+        after=$(history_runs "$installed") &&
+        echo "history: $before runs before the measurement, $after after" &&
+        ((after > before)) || return
+    wine msiexec /i "$upgrade" /qn &&
+        expect_installed "$later" &&
+        wine "$installed/bin/cpugauge-cli.exe" --version || return
+    # The earlier version refuses to replace the later one.
+    if wine msiexec /i "$msi" /qn; then
+        echo "the earlier installer replaced the later version"
+        return 1
+    fi
+    expect_installed "$later" &&
+        wine msiexec /x "$upgrade" /qn &&
+        expect_installed "" &&
+        if [[ -e $installed || -n $(start_menu_entry) ]]; then
+            echo "left behind:" && find "$installed" "$WINEPREFIX/drive_c" -name 'cpugauge*'
+            return 1
+        fi &&
+        echo "removed: nothing left under Program Files, no Start-menu entry"
+}
+
+# The cpugauge-cli products Windows Installer lists as installed: "PRODUCT-CODE VERSION" lines.
+installed_products() {
+    wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s | tr -d '\r' |
+        awk '/^HKEY_/ { if (name == "cpugauge-cli") print code, version
+                        n = split($0, parts, "\\"); code = parts[n]; name = version = "" }
+             $1 == "DisplayName" { name = $3 }
+             $1 == "DisplayVersion" { version = $3 }
+             END { if (name == "cpugauge-cli") print code, version }'
+}
+
+# The installer's Start-menu entry, wherever Wine put it.
+start_menu_entry() {
+    find "$WINEPREFIX/drive_c" -name 'cpugauge-cli console.lnk'
+}
+
+# Exactly the one version installed, or none for "".
+expect_installed() {
+    local products
+    products=$(installed_products)
+    echo "installed products: ${products:-none}"
+    [[ $(cut -d' ' -f2 <<<"$products") == "$1" ]]
+}
+
+# How many runs the history holds, as the installed program lists them.
+history_runs() {
+    (cd /tmp && wine "$1/bin/cpugauge-cli.exe" history --json) |
+        python3 -c 'import json, sys; print(len(json.load(sys.stdin)["runs"]))'
 }
 
 # Runs one named step of the current job: step NAME COMMAND... Its time goes to
@@ -167,8 +275,12 @@ report() {
 }
 
 jobs=("$@")
-rm -f "$logs"/*.result "$logs"/*.step "$logs"/*.times
+rm -f "$logs"/*.result "$logs"/*.step "$logs"/*.times "$logs/sqlite.log"
 start=$SECONDS
+if ((${#jobs[@]} == 0)) || [[ " ${jobs[*]} " == *" windows "* ]]; then
+    sqlite_fetch &
+    sqlite_pid=$!
+fi
 if ((${#jobs[@]})); then
     for name in "${jobs[@]}"; do
         declare -F "job_$name" >/dev/null || {

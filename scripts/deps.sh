@@ -32,8 +32,8 @@ fi
 if [[ ${1:-} == test ]]; then
     packages+=(
         locales valgrind
-        # the 32-bit build and the emulated processors
-        g++-multilib googletest qemu-user
+        # the 32-bit build, its history's SQLite, and the emulated processors
+        g++-multilib libsqlite3-dev:i386 googletest qemu-user
         # the window in an X session, as a person and a screen reader see it
         xvfb openbox xdotool x11-utils imagemagick dbus at-spi2-core python3-pyatspi
         # ... and in a Wayland session (weston's headless backend)
@@ -54,8 +54,10 @@ if [[ ${1:-} == test ]]; then
         # the 64-bit ARM build, run under qemu-user: clang with Debian's aarch64 libraries and
         # linker (g++-aarch64-linux-gnu conflicts with g++-multilib)
         binutils-aarch64-linux-gnu libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross
-        # the Windows builds, and Wine to test the 64-bit one
-        g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64
+        # the Windows builds, and Wine to test the 64-bit one; tclsh to make SQLite's single
+        # source file from Debian's sources (scripts/sqlite-amalgamation.sh), and wixl for the
+        # installer
+        g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 tcl wixl
     )
 fi
 
@@ -67,6 +69,10 @@ done
 if ((${#missing[@]})); then
     echo "Installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
+    # The 32-bit libraries come from Debian's i386 architecture, beside the native ones.
+    if [[ " ${missing[*]}" == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+        dpkg --add-architecture i386
+    fi
     apt-get update -qq
     apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

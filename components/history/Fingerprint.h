@@ -37,6 +37,10 @@ struct Fingerprint {
 // and the maths library from the program itself.
 Fingerprint ReadFingerprint(const Conditions &conditions);
 
+// What the system itself tells of this machine: the processor, its microcode, the kernel and the
+// processors allowed (FingerprintPosix.cpp, FingerprintWin.cpp).
+Fingerprint MachineFingerprint();
+
 // Processor numbers as a compact list: {0, 1, 2, 5} gives "0-2,5".
 std::string CpuListText(const std::vector<int> &cpus);
 

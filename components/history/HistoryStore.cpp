@@ -1,11 +1,9 @@
 #include "history/HistoryStore.h"
 
 #include "base/Exception.h"
-#include "base/OwnedPathPosix.h"
 #include "history/SqliteDatabase.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <charconv>
@@ -13,7 +11,6 @@
 #include <cstring>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 
 namespace cpugauge {
 
@@ -228,37 +225,14 @@ Exception explained(const SqliteError &error, const std::filesystem::path &file)
     }
 }
 
-// Whether the file is there; refuses it, or one SQLite keeps beside it, when it is anything but a
-// regular file: SQLite would write through a link, and wait for ever on a named pipe.
-bool regularFilesOnly(const std::filesystem::path &real, const std::filesystem::path &file)
-{
-    const std::string left = "; the history was left as it was";
-    bool there = true;
-    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
-        struct stat status {};
-        if (::lstat((real.string() + suffix).c_str(), &status) != 0) {
-            if (errno != ENOENT)
-                throw Exception(file.string() + suffix + " cannot be opened (" +
-                                std::strerror(errno) + ")" + left);
-            if (*suffix == '\0')
-                there = false;
-            continue;
-        }
-        if (S_ISLNK(status.st_mode))
-            throw Exception(file.string() + suffix +
-                            " is a symbolic link, which is never followed; it was left as it is");
-        if (!S_ISREG(status.st_mode))
-            throw Exception(file.string() + suffix +
-                            " is not a regular file; it was left as it is");
-    }
-    return there;
-}
-
 // Whether a WAL holds anything, when it cannot be read.
 bool walHoldsFrames(const std::filesystem::path &real)
 {
-    struct stat status {};
-    return ::lstat((real.string() + "-wal").c_str(), &status) == 0 && status.st_size > 0;
+    std::filesystem::path wal = real;
+    wal += "-wal";
+    std::error_code error;
+    const auto size = std::filesystem::file_size(wal, error);
+    return !error && size > 0;
 }
 
 } // namespace
@@ -266,25 +240,6 @@ bool walHoldsFrames(const std::filesystem::path &real)
 HistoryStore::HistoryStore(std::filesystem::path file, int busyTimeoutMs)
     : file_(std::move(file)), busyTimeoutMs_(busyTimeoutMs)
 {}
-
-std::optional<std::filesystem::path> HistoryStore::located(bool saving) const
-{
-    std::error_code absoluteError;
-    const auto folder = std::filesystem::absolute(file_, absoluteError).parent_path();
-    const ResolvedPath resolved = ResolveOwnedPath(folder, FoldersJudged::HoldingLinks);
-    if (resolved.error == ENOENT && !saving)
-        return std::nullopt;
-    if (!resolved.problem.empty()) {
-        const char *const why =
-            resolved.error ? " cannot be opened (" : " lies where others could change it (";
-        throw Exception(file_.string() + why + resolved.problem +
-                        "); the history was left as it was");
-    }
-    const std::filesystem::path real = resolved.real / file_.filename();
-    if (!regularFilesOnly(real, file_) && !saving)
-        return std::nullopt;
-    return real;
-}
 
 void HistoryStore::Save(const std::vector<StoredRun> &runs) const
 {
@@ -364,7 +319,7 @@ std::vector<StoredRun> HistoryStore::Runs(std::string *unread) const
         } catch (const SqliteError &error) {
             // A folder no one may write to (a read-only mount): nothing can change the file.
             if ((error.code & 0xff) != SQLITE_CANTOPEN ||
-                access(real->parent_path().c_str(), W_OK) == 0)
+                SqliteDatabase::FolderWriteError(real->parent_path()) == 0)
                 throw;
             auto runs = read(*real, true);
             if (unread && walHoldsFrames(*real))

@@ -14,8 +14,8 @@ namespace cpugauge {
 // one history. A file it cannot read (not SQLite, damaged, another program's database, a later
 // schema) is left exactly as it is: it is never replaced or repaired. The folders on the way may
 // be reached through symbolic links that only root or the user could have laid
-// (ResolveOwnedPath); the file and the -wal, -shm and -journal files beside it must be regular
-// files, never links.
+// (ResolveOwnedPath; on Windows they are left to the profile's access lists); the file and the
+// -wal, -shm and -journal files beside it must be regular files, never links.
 //
 // Failures throw Exception with a message for the user that says what happened to the history.
 class HistoryStore {
@@ -39,7 +39,8 @@ public:
 
 private:
     // The file as SQLite is to open it, every link on the way resolved; none when reading finds
-    // no history. Throws Exception when the way or what lies there is refused.
+    // no history. Throws Exception when the way or what lies there is refused
+    // (HistoryStorePosix.cpp, HistoryStoreWin.cpp).
     std::optional<std::filesystem::path> located(bool saving) const;
     std::vector<StoredRun> read(const std::filesystem::path &real, bool immutable) const;
 

@@ -2,9 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -21,7 +18,8 @@ bool tooLong(const std::filesystem::path &file)
     const sqlite3_vfs *const vfs = sqlite3_vfs_find(nullptr);
     std::error_code error;
     const std::filesystem::path full = std::filesystem::absolute(file, error);
-    return vfs && (error ? file : full).string().size() + std::string_view("-journal").size() >
+    return vfs && SqliteDatabase::NameOf(error ? file : full).size() +
+                          std::string_view("-journal").size() >
                       static_cast<std::size_t>(vfs->mxPathname);
 }
 
@@ -35,20 +33,18 @@ int realCause(const std::filesystem::path &file, SqliteDatabase::Mode mode)
     for (const char *suffix : {"", "-wal", "-shm"}) {
         if (*suffix && mode == SqliteDatabase::Mode::Immutable)
             break;
-        const std::string name = file.string() + suffix;
-        const int fd = ::open(name.c_str(),
-                              (writing ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            ::close(fd);
+        std::filesystem::path name = file;
+        name += suffix;
+        const int error = SqliteDatabase::OpenError(name, writing);
+        if (error == 0)
             continue;
-        }
-        if (errno != ENOENT)
-            return errno;
+        if (error != ENOENT)
+            return error;
         // Missing: the file is made only by a writer; the WAL's files whenever they are needed.
         if (!*suffix && !writing)
             return ENOENT;
-        if (::access(folder.c_str(), W_OK) != 0)
-            return errno;
+        if (const int folderError = SqliteDatabase::FolderWriteError(folder))
+            return folderError;
     }
     return 0;
 }
@@ -57,7 +53,7 @@ int realCause(const std::filesystem::path &file, SqliteDatabase::Mode mode)
 std::string uriOf(const std::filesystem::path &file)
 {
     std::string uri = "file:";
-    for (const unsigned char c : file.string()) {
+    for (const unsigned char c : SqliteDatabase::NameOf(file)) {
         if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_') {
             uri += static_cast<char>(c);
         } else {
@@ -76,7 +72,7 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path &file, Mode mode, int
     if (tooLong(file))
         throw SqliteError(SQLITE_CANTOPEN, ENAMETOOLONG, sqlite3_errstr(SQLITE_CANTOPEN));
     int flags = SQLITE_OPEN_READONLY;
-    std::string name = file.string();
+    std::string name = NameOf(file);
     if (mode == Mode::ReadWriteCreate)
         flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     if (mode == Mode::Immutable) {

@@ -34,6 +34,15 @@ public:
     SqliteDatabase(const SqliteDatabase &) = delete;
     SqliteDatabase &operator=(const SqliteDatabase &) = delete;
 
+    // The file's name as SQLite takes it: in UTF-8 on every system.
+    static std::string NameOf(const std::filesystem::path &file);
+    // 0 when new files can be made in folder, else the system's error number.
+    static int FolderWriteError(const std::filesystem::path &folder);
+    // 0 when file opens, for writing or only for reading, as SQLite would open it but without
+    // following a link, else the system's error number (SqliteDatabasePosix.cpp,
+    // SqliteDatabaseWin.cpp).
+    static int OpenError(const std::filesystem::path &file, bool writing);
+
     void Exec(const char *sql);
     std::int64_t IntegerOf(const char *sql); // the first column of the first row
     // Folds the WAL back into the file and empties it, waiting for no one: what a reader or

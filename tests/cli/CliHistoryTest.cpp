@@ -1,13 +1,16 @@
 #include "CliOptions.h"
 #include "CliProcessFixture.h"
-#include "PrivateMounts.h"
 #include "history/HistoryStore.h"
 #include "history/SqliteDatabase.h"
 
 #include <nlohmann/json.hpp>
 
+#ifndef _WIN32
+#include "PrivateMounts.h"
+
 #include <sys/mount.h>
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <charconv>
@@ -27,13 +30,24 @@ protected:
     void SetUp() override
     {
         CliProcessTest::SetUp();
+        // The listing's times are local.
+#ifdef _WIN32
+        _wputenv_s(L"LOCALAPPDATA", (dir_ / "state").c_str());
+        _putenv_s("TZ", "UTC");
+#else
         setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
-        setenv("TZ", "UTC", 1); // the listing's times are local
+        setenv("TZ", "UTC", 1);
+#endif
     }
     void TearDown() override
     {
+#ifdef _WIN32
+        _wputenv_s(L"LOCALAPPDATA", localAppData_.c_str());
+        _putenv_s("TZ", "");
+#else
         unsetenv("XDG_STATE_HOME");
         unsetenv("TZ");
+#endif
     }
 
     // Runs made up for the history: five clean runs, then one at `factor` times their speed.
@@ -84,9 +98,15 @@ protected:
         std::ifstream in(file, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
-    std::string fileBytes() const { return bytesOf(store_.File()); }
+    std::string fileBytes() const
+    {
+        return bytesOf(store_.File());
+    }
 
     const HistoryStore store_{dir_ / "state" / "cpugauge" / "history.sqlite3"};
+#ifdef _WIN32
+    const std::wstring localAppData_ = _wgetenv(L"LOCALAPPDATA") ? _wgetenv(L"LOCALAPPDATA") : L"";
+#endif
 };
 
 TEST_F(CliHistoryTest, KeepsEachRunUnlessToldNotTo)
@@ -128,7 +148,7 @@ TEST_F(CliHistoryTest, KeepsASustainedRunAsItsOwnMeasurement)
 TEST_F(CliHistoryTest, AHistoryItCannotReadIsLeftAloneAndTheFigureStillShown)
 {
     std::filesystem::create_directories(store_.File().parent_path());
-    std::ofstream(store_.File()) << "my own notes\n";
+    std::ofstream(store_.File(), std::ios::binary) << "my own notes\n";
     ASSERT_EQ(run("whetstone"), 0);
     EXPECT_NE(out_.find("Whetstones Index: "), std::string::npos) << out_;
     EXPECT_NE(err_.find("cpugauge-cli: history not saved: " + store_.File().string() +
@@ -162,6 +182,7 @@ TEST_F(CliHistoryTest, PrintsTheFiguresBeforeWaitingForALockedHistory)
     EXPECT_EQ(store_.Runs().size(), 1u);
 }
 
+#ifndef _WIN32
 // A history that is no file at all is refused at once, never waited on.
 TEST_F(CliHistoryTest, RefusesAHistoryThatIsNoRegularFile)
 {
@@ -216,6 +237,7 @@ TEST_F(CliHistoryTest, SaysWhenRunsInItsWalCannotBeRead)
     EXPECT_EQ(err_, warning);
     EXPECT_NE(out_.find("Whetstones Index: "), std::string::npos) << out_;
 }
+#endif
 
 TEST_F(CliHistoryTest, ListsTheRunsOldestFirstAndMarksTheDoubtfulOnes)
 {

@@ -1,5 +1,4 @@
 #include "HistoryTestRuns.h"
-#include "PrivateMounts.h"
 #include "TempDir.h"
 #include "base/Exception.h"
 #include "history/HistoryStore.h"
@@ -7,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include "PrivateMounts.h"
+
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 #include <fstream>
 #include <functional>
@@ -20,7 +23,6 @@ namespace cpugauge {
 namespace {
 
 using test::MadeRun;
-using test::PrivateMounts;
 using test::TempDir;
 
 std::string bytesOf(const std::filesystem::path &file)
@@ -34,6 +36,9 @@ void writeFile(const std::filesystem::path &file, const std::string &bytes)
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
+#ifndef _WIN32
+using test::PrivateMounts;
+
 // A history of three runs in folder, which is a small file system of its own.
 void smallFileSystemWithRuns(const std::filesystem::path &folder, const char *size)
 {
@@ -41,6 +46,7 @@ void smallFileSystemWithRuns(const std::filesystem::path &folder, const char *si
     HistoryStore(folder / "history.sqlite3")
         .Save({MadeRun(1, {1}), MadeRun(2, {2}), MadeRun(3, {3})});
 }
+#endif
 
 struct DamageCase {
     const char *name;
@@ -62,15 +68,17 @@ class HistoryDamageTest : public testing::TestWithParam<DamageCase> {};
 TEST_P(HistoryDamageTest, SaysWhatHappenedAndLosesNothing)
 {
     const DamageCase &c = GetParam();
-    if (c.needsMounts && !PrivateMounts())
-        GTEST_SKIP() << "no mount namespace of our own here";
     const TempDir dir(std::string("history-damage-") + c.name);
     const auto folder = dir.path() / "cpugauge";
     std::filesystem::create_directories(folder);
+#ifndef _WIN32
+    if (c.needsMounts && !PrivateMounts())
+        GTEST_SKIP() << "no mount namespace of our own here";
     // Whatever the test's end, before the folder goes.
     const std::unique_ptr<const char, void (*)(const char *)> unmount(
         c.needsMounts ? folder.c_str() : nullptr,
         [](const char *path) { umount2(path, MNT_DETACH); });
+#endif
     const auto file = folder / "history.sqlite3";
     c.damage(folder);
     const std::string before = bytesOf(file);
@@ -147,6 +155,7 @@ const DamageCase kDamageCases[] = {
              .Exec("CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('mine')");
      },
      "is an SQLite database of another program", false, true},
+#ifndef _WIN32
     {"read-only-folder", true,
      [](const std::filesystem::path &folder) {
          smallFileSystemWithRuns(folder, "1m");
@@ -164,6 +173,7 @@ const DamageCase kDamageCases[] = {
          close(fd);
      },
      "is full; the history was left as it was", true, false},
+#endif
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, HistoryDamageTest, testing::ValuesIn(kDamageCases),

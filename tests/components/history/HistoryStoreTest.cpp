@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
+
+#ifndef _WIN32
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace cpugauge {
 namespace {
@@ -168,6 +171,22 @@ TEST(HistoryStoreTest, TheFileAloneHoldsWhatWasSaved)
     EXPECT_EQ(store.Runs().size(), 4u);
 }
 
+// A folder named in letters beyond ASCII, as a user's own name makes the profile's.
+TEST(HistoryStoreTest, KeepsTheRunsInAFolderNamedInAnyLetters)
+{
+    const TempDir dir("history-letters");
+    const auto folder = dir.path() / std::filesystem::path(u8"J\u00f6rg \u00c5se \u4e2d");
+    const HistoryStore store(folder / "history.sqlite3");
+    store.Save({MadeRun(1, {1.5})});
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "history.sqlite3"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+    ASSERT_EQ(store.Runs().size(), 1u);
+    EXPECT_EQ(store.Runs()[0].samples, std::vector<double>{1.5});
+}
+
+#ifndef _WIN32
 // Saves runs one by one until it is killed; the parent counts.
 [[noreturn]] void saveForever(const std::filesystem::path &file)
 {
@@ -252,6 +271,7 @@ TEST(HistoryStoreTest, TwoProcessesSavingAtOnceKeepEveryRun)
                           [&](const StoredRun &run) { return run.measurement == measurement; }),
             kEach);
 }
+#endif
 
 } // namespace
 } // namespace cpugauge
