@@ -154,10 +154,8 @@ CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
 std::string CliOptions::Usage()
 {
     return "Usage: cpugauge-cli [--json] [--repeat N] [--no-save] [--prometheus FILE] [--]\n"
-           "                   [cpu] [speed] [whetstone] [cores] [sustained] [--for SECONDS]
-           "
-           "       cpugauge-cli history [--json] [--plot FILE.svg] [--changes] [NAME...]
-           "
+           "                   [cpu] [speed] [whetstone] [cores] [sustained] [--for SECONDS]\n"
+           "       cpugauge-cli history [--json] [--plot FILE.svg] [--changes] [NAME...]\n"
            "       cpugauge-cli compare [--json] [--fail-if-slower PCT] [NAME...]\n"
            "       cpugauge-cli --help | --version\n"
            "\n"
