@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "KeyboardContextMenu.h"
 #include "X11IconName.h"
 #include "base/Exception.h"
 #include "cpugauge-version.h"
@@ -34,7 +35,9 @@ void MakeRoomForCaption(QMessageBox &box)
 
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv), formatSettings_(FormatSettingsFrom(QLocale::system()))
-{}
+{
+    installEventFilter(new KeyboardContextMenu(this));
+}
 
 TApplication::~TApplication() = default;
 

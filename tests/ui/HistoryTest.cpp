@@ -5,9 +5,11 @@
 #include "ResultMenu.h"
 #include "TestMain.h"
 #include "Unit1.h"
+#include "UrlLabel.h"
 #include "history/HistoryStore.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -34,6 +36,8 @@ private Q_SLOTS:
     void formUnchangedUntilTheMenuIsUsed();
     void copyTakesTheFigure();
     void menuFromTheKeyboard();
+    void shiftF10OpensTheMenu_data();
+    void shiftF10OpensTheMenu();
     void dialogShowsTheComparisonAndThePlot();
     void dialogClosesWithEscape();
     void clickSavesItsResult();
@@ -111,6 +115,42 @@ void HistoryTest::menuFromTheKeyboard()
                             button->mapToGlobal(QPoint(1, 1)));
     QCoreApplication::sendEvent(button, &mouse);
     QVERIFY(!Menu("Label2")->Menu()->isVisible());
+}
+
+void HistoryTest::shiftF10OpensTheMenu_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("label"); // whose menu opens; none: the link's own
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("button") << QStringLiteral("Button2") << QStringLiteral("Label2")
+                            << Qt::KeyboardModifiers(Qt::ShiftModifier) << true;
+    QTest::newRow("contact link") << QStringLiteral("UrlLabel1") << QString()
+                                  << Qt::KeyboardModifiers(Qt::ShiftModifier) << true;
+    QTest::newRow("F10 alone") << QStringLiteral("Button2") << QStringLiteral("Label2")
+                               << Qt::KeyboardModifiers(Qt::NoModifier) << false;
+    QTest::newRow("Ctrl+Shift+F10")
+        << QStringLiteral("Button2") << QStringLiteral("Label2")
+        << Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::ControlModifier) << false;
+}
+
+// Shift+F10 opens what the menu key opens, wherever the focus is.
+void HistoryTest::shiftF10OpensTheMenu()
+{
+    QFETCH(QString, focus);
+    QFETCH(QString, label);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, opens);
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    auto *widget = form->findChild<QWidget *>(focus);
+    widget->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), widget);
+    QMenu *menu = label.isEmpty() ? form->findChild<TUrlLabel *>(focus)->PopupMenu()
+                                  : Menu(label.toLatin1().constData())->Menu();
+    // The menu pops up while the key is handled.
+    QTest::keyClick(widget, Qt::Key_F10, modifiers);
+    QCOMPARE(menu->isVisible(), opens);
+    menu->close();
 }
 
 void HistoryTest::dialogShowsTheComparisonAndThePlot()
