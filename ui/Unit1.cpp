@@ -54,6 +54,10 @@ TPlusStyleForm::TPlusStyleForm(QWidget *parent)
     connect(ui->Button3, &QPushButton::clicked, this, Guarded(this, &TPlusStyleForm::Button3Click));
     for (auto *button : {ui->Button1, ui->Button2, ui->Button3})
         button->installEventFilter(this);
+    // A screen reader reads each result with its button, which the label labels.
+    ui->Label1->setBuddy(ui->Button1);
+    ui->Label2->setBuddy(ui->Button2);
+    ui->Label3->setBuddy(ui->Button3);
     new ResultMenu(ui->Label1, ui->Button1, Measurement::Cpu, FHistoryFile);
     new ResultMenu(ui->Label2, ui->Button2, Measurement::Speed, FHistoryFile);
     new ResultMenu(ui->Label3, ui->Button3, Measurement::Whetstone, FHistoryFile);
@@ -123,6 +127,8 @@ void TPlusStyleForm::ShowResult(QPushButton *button, QLabel *label, const Measur
     label->adjustSize();
     label->setToolTip(details.join(QLatin1Char('\n')));
     label->setAccessibleDescription(label->toolTip());
+    // The focus stays on the button: a screen reader says its new description after the press.
+    button->setAccessibleDescription(label->text());
     ShowDoubts(button, label, result);
 }
 
