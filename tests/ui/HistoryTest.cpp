@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -211,7 +212,15 @@ void HistoryTest::dialogClosesWithEscape()
     QTRY_VERIFY(dialog && dialog->isVisible());
     QCOMPARE(dialog->Sentence(), QStringLiteral("not comparable: no run is stored"));
     QCOMPARE(dialog->Plot()->accessibleDescription(), QStringLiteral("No runs are kept."));
-    QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
+    // Tab walks the plot, the sentence and Close, and wraps.
+    QCOMPARE(dialog->focusWidget(), dialog->Plot());
+    const QList<QWidget *> order{
+        dialog->findChild<QLabel *>(QStringLiteral("Sentence")),
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Close), dialog->Plot()};
+    for (QWidget *next : order) {
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
+        QCOMPARE(dialog->focusWidget(), next);
+    }
     QTest::keyClick(dialog->focusWidget(), Qt::Key_Escape);
     QTRY_VERIFY(!dialog);
 }
