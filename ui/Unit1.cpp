@@ -30,6 +30,13 @@ FormatSettings UserFormatSettings()
     const auto *application = TApplication::Instance();
     return application ? application->GetFormatSettings() : FormatSettings();
 }
+
+// Every box the window shows is captioned as the error handler captions its own.
+QString BoxCaption(const QWidget &form)
+{
+    const auto *application = TApplication::Instance();
+    return application ? application->Title() : form.windowTitle();
+}
 } // namespace
 
 TPlusStyleForm::TPlusStyleForm(QWidget *parent)
@@ -115,7 +122,7 @@ void TPlusStyleForm::ShowResult(QPushButton *button, QLabel *label, const Measur
         details.append(unsaved);
         if (!std::exchange(FHistoryWarned, true)) {
             // The figure stands; the box only tells, and waits for nobody.
-            auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(), unsaved,
+            auto *box = new QMessageBox(QMessageBox::Warning, BoxCaption(*this), unsaved,
                                         QMessageBox::Ok, this);
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->setWindowModality(Qt::NonModal);

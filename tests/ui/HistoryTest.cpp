@@ -248,6 +248,8 @@ void HistoryTest::unreadableHistoryIsLeftAloneAndTheFigureShown()
                                        QStringLiteral(" is not a history cpugauge can read")),
              qPrintable(label->toolTip()));
     QCOMPARE(form->findChildren<QMessageBox *>().size(), 1); // told once, not on every click
+    // Captioned as every other box the window shows.
+    QCOMPARE(form->findChild<QMessageBox *>()->windowTitle(), TApplication::Instance()->Title());
     QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
     QCOMPARE(form->findChildren<QMessageBox *>().size(), 1);
     std::ifstream in(HistoryFile(), std::ios::binary);
