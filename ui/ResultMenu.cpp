@@ -14,7 +14,8 @@ namespace cpugauge {
 
 ResultMenu::ResultMenu(QLabel *label, QAbstractButton *button, Measurement measurement,
                        std::filesystem::path historyFile)
-    : QObject(label), label_(label), measurement_(measurement), historyFile_(std::move(historyFile))
+    : QObject(label), label_(label), designedText_(label->text()), measurement_(measurement),
+      historyFile_(std::move(historyFile))
 {
     label->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(label, &QWidget::customContextMenuRequested, this,
@@ -26,7 +27,9 @@ QMenu *ResultMenu::Menu()
 {
     if (!menu_) {
         menu_ = new QMenu(label_);
-        menu_->addAction(tr("Copy"), this, [this] { TApplication::Guard([this] { Copy(); }); });
+        copy_ =
+            menu_->addAction(tr("Copy"), this, [this] { TApplication::Guard([this] { Copy(); }); });
+        connect(menu_, &QMenu::aboutToShow, this, [this] { copy_->setEnabled(HasFigure()); });
         QAction *history = menu_->addAction(
             tr("History…"), this, [this] { TApplication::Guard([this] { ShowHistory(); }); });
         history->setEnabled(!historyFile_.empty());
@@ -41,7 +44,13 @@ QMenu *ResultMenu::Menu()
 
 void ResultMenu::Copy() const
 {
-    QGuiApplication::clipboard()->setText(label_->text());
+    if (HasFigure())
+        QGuiApplication::clipboard()->setText(label_->text());
+}
+
+bool ResultMenu::HasFigure() const
+{
+    return label_->text() != designedText_;
 }
 
 void ResultMenu::ShowHistory()

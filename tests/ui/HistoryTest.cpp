@@ -9,6 +9,7 @@
 #include "history/HistoryStore.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -92,13 +93,26 @@ void HistoryTest::formUnchangedUntilTheMenuIsUsed()
     menu->close();
 }
 
+// Copy takes the figure once there is one; the designed "Label1" before it is none.
 void HistoryTest::copyTakesTheFigure()
 {
-    QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
     auto *label = form->findChild<QLabel *>(QStringLiteral("Label1"));
+    QAction *copy = Menu("Label1")->Menu()->actions()[0];
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    Q_EMIT label->customContextMenuRequested(QPoint(2, 2));
+    QVERIFY(Menu("Label1")->Menu()->isVisible());
+    QVERIFY(!copy->isEnabled());
+    Menu("Label1")->Menu()->close();
+    copy->trigger();
+    Menu("Label1")->Copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+
+    QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
     QVERIFY(!label->text().isEmpty());
-    QGuiApplication::clipboard()->clear();
-    Menu("Label1")->Menu()->actions()[0]->trigger();
+    Q_EMIT label->customContextMenuRequested(QPoint(2, 2));
+    QVERIFY(copy->isEnabled());
+    Menu("Label1")->Menu()->close();
+    copy->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), label->text());
 }
 
