@@ -33,11 +33,11 @@ for file in ./usr/bin/cpugauge ./usr/bin/cpugauge-cli ./usr/lib/cpugauge/CPU.dll
 done
 echo "ok: contents"
 
-# Debian's own checks: no error; the warnings left are explained in docs/install.md.
-lintian --allow-root --fail-on error "$deb" \
+# Debian's own checks: no error or warning.
+lintian --allow-root --fail-on error,warning "$deb" \
     >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; exit 1; }
 cat "$work/lintian.log"
-echo "ok: lintian finds no error"
+echo "ok: lintian finds no error or warning"
 
 # Resolves the dependencies against this system without installing anything.
 apt-get -s install "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; exit 1; }
