@@ -1,16 +1,14 @@
 #include "Cli.h"
 
-#include "CoresReport.h"
 #include "JsonReport.h"
 #include "ProgressLine.h"
+#include "PrometheusReport.h"
+#include "TextReport.h"
 #include "base/Exception.h"
-#include "base/Format.h"
 #include "base/ShownText.h"
 #include "cores/CoresMeasurer.h"
 #include "cpu/CPU32.h"
-#include "cpugauge-version.h"
-#include "export/AtomicFile.h"
-#include "export/PrometheusText.h"
+#include "measure/MeasurementTable.h"
 #include "measure/Measurer.h"
 #include "speed/CPU.h"
 #include "whetstone/Whetston.h"
@@ -21,31 +19,10 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <system_error>
-
-#ifndef CPUGAUGE_VERSION
-#error "CPUGAUGE_VERSION must be defined"
-#endif
 
 namespace cpugauge {
 
 namespace {
-
-std::string textOf(const MeasurementResult &result, const FormatSettings &settings)
-{
-    if (result.WrongAnswer())
-        return std::string(CaptionOf(result.measurement)) + ": wrong answer\n";
-    std::string text = std::string(CaptionOf(result.measurement)) + ": " + result.text;
-    if (result.samples.size() > 1)
-        text += " (median of " + std::to_string(result.samples.size()) + " readings, " +
-                RangeText(result.measurement, result.summary, settings) + ")";
-    text += '\n';
-    // One line, and only when something made this figure doubtful.
-    const auto doubts = result.conditions.Doubts();
-    for (std::size_t i = 0; i < doubts.size(); ++i)
-        text += (i ? "; " : "  note: ") + doubts[i] + (i + 1 == doubts.size() ? "\n" : "");
-    return text;
-}
 
 // An error's message and its details, each a line on err.
 void say(std::ostream &err, const std::exception &error)
@@ -54,6 +31,16 @@ void say(std::ostream &err, const std::exception &error)
     err << "cpugauge-cli: " << ShownText(error.what(), Backslashes::Kept) << '\n';
     if (const std::string details = DetailsOf(error); !details.empty())
         err << "cpugauge-cli: " << ShownText(details, Backslashes::Kept) << '\n';
+}
+
+// What failed is said at once, over the progress line, and keeps its place in the report.
+void fail(MeasuredRun &run, std::string key, const std::exception &error, ProgressLine *progress,
+          std::ostream &err)
+{
+    if (progress)
+        progress->Clear();
+    say(err, error);
+    run.failures.emplace_back(std::move(key), error.what());
 }
 
 } // namespace
@@ -66,13 +53,35 @@ Cli::Cli(FormatSettings textSettings, std::vector<std::filesystem::path> pluginD
 
 int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) const
 {
-    if (options.command != CliOptions::Command::Measure) {
-        std::vector<MeasurementResult> none;
-        return runHistory(options, none, out, err);
-    }
+    if (options.command != CliOptions::Command::Measure)
+        return runHistory(options, {}, out, err);
     const FormatSettings cLocale;
     const FormatSettings &settings = options.json ? cLocale : textSettings_;
+    MeasuredRun run = measure(options, settings, err);
+    // Each Whetstone answer is held to the earlier runs' before it is shown; only reading the
+    // history, which a program keeping a run there does not hold up.
+    if (options.save)
+        checkAnswers(run.results);
+    for (const MeasurementResult &result : run.results)
+        if (result.WrongAnswer())
+            say(err, WrongAnswerError(result));
+    out << (options.json ? JsonReport(run) : TextReport(run, settings));
+    out.flush();
+    bool failed = !run.failures.empty();
+    if (!options.prometheus.empty() && !WritePrometheusReport(options.prometheus, run.results, err))
+        failed = true;
+    // After the measuring, so that keeping them competes with none, and after the figures, which
+    // a history that another program holds (up to 5 s) must not hold up.
+    if (options.save && !run.results.empty())
+        runHistory(options, run.results, out, err);
+    return run.WrongAnswer() ? CliOptions::kWrongAnswerStatus : failed ? 1 : 0;
+}
 
+// Nothing is written while it measures: output that a reader picks up while a later measurement
+// runs makes that reader compete with it.
+MeasuredRun Cli::measure(const CliOptions &options, const FormatSettings &settings,
+                         std::ostream &err) const
+{
     TComponent owner;
     auto *cpu32 = new TCPU32(&owner);
     auto *cpuSpeed = new TCPU_Speed(&owner);
@@ -80,96 +89,52 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
     cpuSpeed->SetSearchDirs(pluginDirs_);
     const Measurer measurer(*cpu32, *cpuSpeed, *whetstone, probe_);
 
-    // Everything is written at the end: output that a reader picks up while a later measurement
-    // runs makes that reader compete with it.
-    bool failed = false;
-    bool wrongAnswer = false;
-    std::vector<MeasurementResult> results;
-    std::string coresText;
-    nlohmann::ordered_json json;
-    json["version"] = CPUGAUGE_VERSION;
-    std::optional<ProgressLine> progress;
+    MeasuredRun run;
+    run.named = options.measurements;
+    run.coresNamed = options.cores;
+    std::optional<ProgressLine> line;
     if (progressTerminal_)
-        progress.emplace(*progressTerminal_);
+        line.emplace(*progressTerminal_);
+    ProgressLine *const progress = line ? &*line : nullptr;
     const int total = static_cast<int>(options.measurements.size()) * options.repeat;
     int finished = 0; // samples of the measurements before this one
-    const auto report = [&](const char *key, const std::exception &error) {
-        failed = true;
-        if (progress)
-            progress->Clear();
-        say(err, error);
-        json[key] = {{"error", error.what()}};
-    };
-    for (Measurement measurement : options.measurements) {
+    for (const Measurement measurement : options.measurements) {
+        const MeasurementRow &row = RowOf(measurement);
         const auto afterSample = [&](int taken) {
             if (progress)
-                progress->Show(CaptionOf(measurement), finished + taken, total);
+                progress->Show(row.caption, finished + taken, total);
         };
         try {
-            results.push_back(measurer.Run(measurement, settings, options.repeat, afterSample));
-            // Its place in the report, filled once the history has checked its answer.
-            json[KeyOf(measurement)] = nullptr;
+            run.results.push_back(measurer.Run(measurement, settings, options.repeat, afterSample));
         } catch (const std::exception &error) {
-            report(KeyOf(measurement), error);
+            fail(run, row.key, error, progress, err);
         }
         finished += options.repeat;
     }
-    if (options.cores) {
-        const auto afterStep = [&](int done, int steps) {
+    if (options.cores)
+        measureCores(options, progress, run, err);
+    return run;
+}
+
+void Cli::measureCores(const CliOptions &options, ProgressLine *progress, MeasuredRun &run,
+                       std::ostream &err) const
+{
+    const auto afterStep = [&](int done, int steps) {
+        if (progress)
+            progress->Show("Every core", done, steps);
+    };
+    try {
+        run.cores = CoresMeasurer(coresWorker_)
+                        .Run(options.repeatGiven ? options.repeat : CoresMeasurer::kDefaultRepeat,
+                             afterStep);
+        if (run.cores->WrongAnswer()) {
             if (progress)
-                progress->Show("Every core", done, steps);
-        };
-        try {
-            const CoresResult result =
-                CoresMeasurer(coresWorker_)
-                    .Run(options.repeatGiven ? options.repeat : CoresMeasurer::kDefaultRepeat,
-                         afterStep);
-            json["cores"] = CoresJson(result);
-            coresText = CoresText(result, settings);
-            if (result.WrongAnswer()) {
-                wrongAnswer = true;
-                if (progress)
-                    progress->Clear();
-                say(err, WrongAnswerError(result));
-            }
-        } catch (const std::exception &error) {
-            report("cores", error);
+                progress->Clear();
+            say(err, WrongAnswerError(*run.cores));
         }
+    } catch (const std::exception &error) {
+        fail(run, "cores", error, progress, err);
     }
-    progress.reset();
-    // Each Whetstone answer is held to the earlier runs' before it is shown; only reading the
-    // history, which a program keeping a run there does not hold up.
-    if (options.save)
-        checkAnswers(results);
-    std::string text;
-    for (const MeasurementResult &result : results) {
-        json[KeyOf(result.measurement)] = JsonOf(result);
-        text += textOf(result, settings);
-        if (result.WrongAnswer()) {
-            wrongAnswer = true;
-            say(err, WrongAnswerError(result));
-        }
-    }
-    text += coresText;
-    // JSON is UTF-8: bytes that are not (a plug-in's message may hold any) become U+FFFD.
-    out << (options.json
-                ? json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n'
-                : text);
-    out.flush();
-    if (!options.prometheus.empty()) {
-        try {
-            ReplaceFileAtomically(options.prometheus, PrometheusTextOf(results));
-        } catch (const std::system_error &error) {
-            failed = true;
-            err << "cpugauge-cli: write error: " << ShownText(error.what(), Backslashes::Kept)
-                << '\n';
-        }
-    }
-    // After the measuring, so that keeping them competes with none, and after the figures, which
-    // a history that another program holds (up to 5 s) must not hold up.
-    if (options.save && !results.empty())
-        runHistory(options, results, out, err);
-    return wrongAnswer ? CliOptions::kWrongAnswerStatus : failed ? 1 : 0;
 }
 
 void Cli::checkAnswers(std::vector<MeasurementResult> &results) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CliOptions.h"
+#include "MeasuredRun.h"
 #include "base/FormatSettings.h"
 #include "conditions/ConditionsProbe.h"
 #include "cores/Affinity.h"
@@ -12,8 +13,10 @@
 
 namespace cpugauge {
 
-// The console companion: runs the measurements through the measuring layer and shows its results
-// as text or JSON.
+class ProgressLine;
+
+// The console companion: runs the measurements through the measuring layer and hands what it
+// measured to a report: text or JSON (TextReport, JsonReport), and Prometheus's (PrometheusReport).
 class Cli {
 public:
     // textSettings: the user's separators for the text report (JSON always uses the C locale's).
@@ -33,6 +36,11 @@ public:
     int Run(const CliOptions &options, std::ostream &out, std::ostream &err) const;
 
 private:
+    // Each named measurement, then every core when named; what fails is said on err at once.
+    MeasuredRun measure(const CliOptions &options, const FormatSettings &settings,
+                        std::ostream &err) const;
+    void measureCores(const CliOptions &options, ProgressLine *progress, MeasuredRun &run,
+                      std::ostream &err) const;
     // Marks each Whetstone answer that the history's earlier runs disagree with.
     void checkAnswers(std::vector<MeasurementResult> &results) const;
     int runHistory(const CliOptions &options, const std::vector<MeasurementResult> &results,

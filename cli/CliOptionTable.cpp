@@ -39,35 +39,57 @@ double parsePercent(const std::string &text)
 }
 
 constexpr CliOption kOptions[] = {
-    {"--json", "", "", kWithAny, "raw values as JSON, numbers in the C locale",
+    {"--json", "", "", CliValueKind::None, kWithAny, "raw values as JSON, numbers in the C locale",
+     "Report raw values as JSON, numbers in the C locale.",
      [](CliOptions &options, const std::string &) { options.json = true; }},
-    {"--repeat", "", "N", kWithMeasure,
+    {"--repeat", "", "N", CliValueKind::Number, kWithMeasure,
      "measure N times (1 to 1000) and report the median and the range",
+     "Measure\n"
+     ".I N\n"
+     "times (1 to 1000) and report the median and the range.",
      [](CliOptions &options, const std::string &value) {
          options.repeat = parseRepeat(value);
          options.repeatGiven = true;
      }},
-    {"--no-save", "", "", kWithMeasure,
+    {"--no-save", "", "", CliValueKind::None, kWithMeasure,
      "neither keep these runs in the history nor check their answers\n"
      "against it",
+     "Neither keep these runs in the history nor check their answers against it (see HISTORY and\n"
+     ".BR \"WRONG ANSWERS\" ).",
      [](CliOptions &options, const std::string &) { options.save = false; }},
-    {"--prometheus", "", "FILE", kWithMeasure,
+    {"--prometheus", "", "FILE", CliValueKind::File, kWithMeasure,
      "also write the figures to FILE in Prometheus's text format, for\n"
      "node_exporter's textfile collector (replaced at once, never in part)",
+     "Also write the figures to\n"
+     ".I FILE\n"
+     "in Prometheus's text format, for node_exporter's textfile collector (see\n"
+     ".BR PROMETHEUS ).\n"
+     "The file is replaced at once, never in part, and only when it is a regular file: a device "
+     "such as\n"
+     ".IR /dev/null ,\n"
+     "a named pipe, a symbolic link or a folder at\n"
+     ".I FILE\n"
+     "is left as it is, with a write error.",
      [](CliOptions &options, const std::string &value) {
          options.prometheus = parseFile("--prometheus", value);
      }},
-    {"--help", "-h", "", kWithAny, "this text",
+    {"--help", "-h", "", CliValueKind::None, kWithAny, "this text", "Print the usage and exit.",
      [](CliOptions &options, const std::string &) { options.help = true; }},
-    {"--version", "", "", kWithAny, "the program's version",
+    {"--version", "", "", CliValueKind::None, kWithAny, "the program's version",
+     "Print the program's version and exit.",
      [](CliOptions &options, const std::string &) { options.version = true; }},
-    {"--", "", "", kWithAny, "the end of the options: what follows are names", nullptr},
-    {"--plot", "", "FILE", kWithHistory, "also draws them into an SVG file",
+    {"--", "", "", CliValueKind::None, kWithAny, "the end of the options: what follows are names",
+     "End of the options: every argument after it is a name.", nullptr},
+    {"--plot", "", "FILE", CliValueKind::File, kWithHistory, "also draws them into an SVG file",
+     "also draw the runs into an SVG file.",
      [](CliOptions &options, const std::string &value) {
          options.plotFile = parseFile("--plot", value);
      }},
-    {"--fail-if-slower", "", "PCT", kWithCompare,
+    {"--fail-if-slower", "", "PCT", CliValueKind::Number, kWithCompare,
      "exit with status 3 when one is slower by PCT % or more",
+     "exit with status 3 when a figure is slower than the earlier runs by\n"
+     ".I PCT\n"
+     "percent or more.",
      [](CliOptions &options, const std::string &value) {
          options.failIfSlower = parsePercent(value);
      }},

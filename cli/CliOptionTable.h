@@ -16,13 +16,22 @@ enum CliCommandSet : unsigned {
     kWithAny = kWithMeasure | kWithHistory | kWithCompare,
 };
 
-// One option of the command line: what reads it and what --help says of it.
+// What an option's value is, for the bash completion to offer: nothing for a number, the files
+// for a file name.
+enum class CliValueKind { None, Number, File };
+
+// One option of the command line: what reads it, and what --help, the manual page and the bash
+// completion say of it.
 struct CliOption {
     std::string_view name;  // "--repeat"
     std::string_view alias; // another spelling, "-h"; none when empty
     std::string_view value; // what follows it, "N", as --help names it; none when empty
+    CliValueKind valueKind; // None exactly when value is empty
     unsigned commands;      // a CliCommandSet
     std::string_view help;  // the lines --help gives beside it, '\n' between them
+    // The manual page's paragraph on it, in roff, '\n' between the lines; "With history:" and
+    // the like are written before it for an option that goes with a command only.
+    std::string_view manual;
     // Puts the value, or the flag, into the options; none for "--", which Parse reads itself.
     void (*apply)(CliOptions &options, const std::string &value);
 

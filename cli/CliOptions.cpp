@@ -3,10 +3,9 @@
 #include "CliOptionTable.h"
 
 #include "base/ShownText.h"
+#include "measure/MeasurementTable.h"
 
 #include <algorithm>
-#include <iterator>
-#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -15,15 +14,6 @@ namespace cpugauge {
 namespace {
 
 constexpr std::string_view kCoresName = "cores";
-
-// The measurement called name on the command line, if any.
-std::optional<Measurement> measurementNamed(const std::string &name)
-{
-    for (const Measurement measurement : kMeasurements)
-        if (name == KeyOf(measurement))
-            return measurement;
-    return std::nullopt;
-}
 
 // The table's option this argument is, with its value put into options; i moves past a value
 // given as the next argument. Null when the argument is no option.
@@ -131,12 +121,12 @@ CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
             options.command = argument == "history" ? Command::History : Command::Compare;
             continue;
         }
-        const auto measurement = measurementNamed(argument);
-        if (!measurement)
+        const MeasurementRow *row = RowOfKey(argument);
+        if (!row)
             throw std::invalid_argument("unknown argument '" + ShownText(argument) + "'");
         auto &list = options.measurements;
-        if (std::find(list.begin(), list.end(), *measurement) == list.end())
-            list.push_back(*measurement);
+        if (std::find(list.begin(), list.end(), row->measurement) == list.end())
+            list.push_back(row->measurement);
     }
     const bool measure = options.command == Command::Measure;
     for (const CliOption *option : given)
@@ -144,10 +134,11 @@ CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
             throw std::invalid_argument(std::string(option->name) + goesWith(*option));
     if (!measure && options.cores)
         throw std::invalid_argument("cores is a measurement, not kept in the history");
-    if (options.measurements.empty() && options.command == Command::Compare)
-        options.measurements = {Measurement::Speed, Measurement::Whetstone};
+    // Without names, every measurement; compare has only the timed ones to compare.
     if (options.measurements.empty() && !options.cores)
-        options.measurements.assign(std::begin(kMeasurements), std::end(kMeasurements));
+        for (const MeasurementRow &row : MeasurementTable())
+            if (row.timed || options.command != Command::Compare)
+                options.measurements.push_back(row.measurement);
     return options;
 }
 

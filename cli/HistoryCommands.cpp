@@ -3,11 +3,10 @@
 #include "HistorySvg.h"
 #include "base/Exception.h"
 #include "base/ShownText.h"
-#include "cpu/CPU32.h"
 #include "cpugauge-version.h"
 #include "history/AnswerHistory.h"
 #include "history/Comparison.h"
-#include "speed/SpeedText.h"
+#include "measure/MeasurementTable.h"
 
 #include <nlohmann/json.hpp>
 
@@ -34,20 +33,18 @@ std::string timeText(std::int64_t timeMs, bool utc)
     return text;
 }
 
-// The figure in today's settings, whatever they were when it was taken.
+// The figure in today's settings, whatever they were when it was taken; a run of a measurement
+// this build does not know, as it was shown.
 std::string valueText(const StoredRun &run, const FormatSettings &settings)
 {
-    if (run.measurement == KeyOf(Measurement::Whetstone))
-        return WhetstoneText(run.value, settings);
-    if (run.measurement == KeyOf(Measurement::Speed))
-        return SpeedIndexText(run.value, settings);
-    return TCPU32::GenerationText(static_cast<int>(run.value));
+    const MeasurementRow *row = RowOfKey(run.measurement);
+    return row ? row->figureText(run.value, settings) : run.text;
 }
 
 bool named(const CliOptions &options, const std::string &key)
 {
     return std::any_of(options.measurements.begin(), options.measurements.end(),
-                       [&](Measurement measurement) { return key == KeyOf(measurement); });
+                       [&](Measurement measurement) { return key == RowOf(measurement).key; });
 }
 
 nlohmann::ordered_json jsonOf(const Fingerprint &f)
@@ -57,6 +54,38 @@ nlohmann::ordered_json jsonOf(const Fingerprint &f)
             {"microcode", f.microcode},     {"kernel", f.kernel},
             {"hypervisor", f.hypervisor},   {"governor", f.governor},
             {"cpus_allowed", f.cpusAllowed}};
+}
+
+nlohmann::ordered_json jsonOf(const StoredRun &run)
+{
+    nlohmann::ordered_json json = {{"id", run.id},
+                                   {"time", timeText(run.timeMs, true)},
+                                   {"measurement", run.measurement},
+                                   {"value", run.value},
+                                   {"elapsed_ms", run.elapsedMs},
+                                   {"samples", run.samples},
+                                   {"doubtful", run.Doubtful()},
+                                   {"doubts", run.doubts},
+                                   {"version", run.version},
+                                   {"fingerprint", jsonOf(run.fingerprint)}};
+    if (!run.answer.empty())
+        json.update({{"answer", run.answer}, {"digest", run.digest}, {"software", run.software}});
+    return json;
+}
+
+// history --plot; false after saying on err that the file could not be written.
+bool writePlot(const CliOptions &options, const std::vector<StoredRun> &shown, std::ostream &err)
+{
+    // A wrong answer is no figure to plot.
+    std::vector<StoredRun> plotted;
+    std::copy_if(shown.begin(), shown.end(), std::back_inserter(plotted),
+                 [](const StoredRun &run) { return !run.WrongAnswer(); });
+    std::ofstream svg(options.plotFile, std::ios::binary | std::ios::trunc);
+    svg << HistorySvg(plotted, options.measurements);
+    svg.close();
+    if (!svg)
+        err << "cpugauge-cli: cannot write " << ShownText(options.plotFile.string()) << '\n';
+    return static_cast<bool>(svg);
 }
 
 } // namespace
@@ -117,38 +146,14 @@ int HistoryCommands::List(const CliOptions &options, std::ostream &out, std::ost
     std::vector<StoredRun> &shown = *all;
     std::erase_if(shown, [&](const StoredRun &run) { return !named(options, run.measurement); });
 
-    if (!options.plotFile.empty()) {
-        // A wrong answer is no figure to plot.
-        std::vector<StoredRun> plotted;
-        std::copy_if(shown.begin(), shown.end(), std::back_inserter(plotted),
-                     [](const StoredRun &run) { return !run.WrongAnswer(); });
-        std::ofstream svg(options.plotFile, std::ios::binary | std::ios::trunc);
-        svg << HistorySvg(plotted, options.measurements);
-        svg.close();
-        if (!svg) {
-            err << "cpugauge-cli: cannot write " << ShownText(options.plotFile.string()) << '\n';
-            return 1;
-        }
-    }
+    if (!options.plotFile.empty() && !writePlot(options, shown, err))
+        return 1;
     if (options.json) {
         nlohmann::ordered_json json;
         json["file"] = store_.File().string();
         json["runs"] = nlohmann::ordered_json::array();
-        for (const StoredRun &run : shown) {
-            json["runs"].push_back({{"id", run.id},
-                                    {"time", timeText(run.timeMs, true)},
-                                    {"measurement", run.measurement},
-                                    {"value", run.value},
-                                    {"elapsed_ms", run.elapsedMs},
-                                    {"samples", run.samples},
-                                    {"doubtful", run.Doubtful()},
-                                    {"doubts", run.doubts},
-                                    {"version", run.version},
-                                    {"fingerprint", jsonOf(run.fingerprint)}});
-            if (!run.answer.empty())
-                json["runs"].back().update(
-                    {{"answer", run.answer}, {"digest", run.digest}, {"software", run.software}});
-        }
+        for (const StoredRun &run : shown)
+            json["runs"].push_back(jsonOf(run));
         out << json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
         return whole ? 0 : 1;
     }
@@ -174,16 +179,17 @@ int HistoryCommands::Compare(const CliOptions &options, std::ostream &out, std::
     nlohmann::ordered_json json;
     json["file"] = store_.File().string();
     for (const Measurement measurement : options.measurements) {
-        const Comparison comparison = cpugauge::Compare(*all, KeyOf(measurement));
+        const MeasurementRow &row = RowOf(measurement);
+        const Comparison comparison = cpugauge::Compare(*all, row.key);
         const std::string sentence = comparison.Sentence(settings_);
         tooSlow =
             tooSlow || (options.failIfSlower && comparison.verdict == Comparison::Verdict::Slower &&
                         -comparison.changePercent >= *options.failIfSlower);
         if (!options.json) {
-            out << CaptionOf(measurement) << ": " << sentence << '\n';
+            out << row.caption << ": " << sentence << '\n';
             continue;
         }
-        auto &entry = json[KeyOf(measurement)];
+        auto &entry = json[row.key];
         entry["verdict"] = Comparison::VerdictKey(comparison.verdict);
         if (comparison.verdict == Comparison::Verdict::NotComparable) {
             entry["reason"] = comparison.reason;

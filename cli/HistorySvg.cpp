@@ -1,6 +1,7 @@
 #include "HistorySvg.h"
 
 #include "history/Comparison.h"
+#include "measure/MeasurementTable.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -57,15 +58,35 @@ std::string dateText(std::int64_t timeMs)
     return text;
 }
 
+// The clean runs' quartiles as a band and their median as a line, at these heights.
+std::string bandSvg(double upperY, double medianY, double lowerY)
+{
+    return "<rect class=\"band\" x=\"" + svgNumber(kLeft) + "\" y=\"" + svgNumber(upperY) +
+           "\" width=\"" + svgNumber(kWidth - kLeft - kRight) + "\" height=\"" +
+           svgNumber(lowerY - upperY) + "\" fill=\"#4a7ebb\" fill-opacity=\"0.2\"/>\n" +
+           "<line class=\"median\" x1=\"" + svgNumber(kLeft) + "\" x2=\"" +
+           svgNumber(kWidth - kRight) + "\" y1=\"" + svgNumber(medianY) + "\" y2=\"" +
+           svgNumber(medianY) + "\" stroke=\"#4a7ebb\" stroke-width=\"1.5\"/>\n";
+}
+
+// The first run's date at the left below the plot, the last one's at the right.
+std::string datesSvg(std::int64_t firstMs, std::int64_t lastMs, double plotBottom)
+{
+    return "<text x=\"" + svgNumber(kLeft) + "\" y=\"" + svgNumber(plotBottom + 16) +
+           "\" font-size=\"11\">" + dateText(firstMs) + "</text>\n" + "<text x=\"" +
+           svgNumber(kWidth - kRight) + "\" y=\"" + svgNumber(plotBottom + 16) +
+           "\" font-size=\"11\" text-anchor=\"end\">" + dateText(lastMs) + "</text>\n";
+}
+
 std::string panel(const std::vector<const StoredRun *> &runs, const std::vector<StoredRun> &all,
-                  Measurement measurement, double top)
+                  const MeasurementRow &row, double top)
 {
     std::string svg = "<g>\n<text x=\"" + svgNumber(kLeft) + "\" y=\"" + svgNumber(top + 20) +
-                      "\" font-size=\"14\">" + escaped(CaptionOf(measurement)) + "</text>\n";
+                      "\" font-size=\"14\">" + escaped(row.caption) + "</text>\n";
     if (runs.empty())
         return svg + "<text x=\"" + svgNumber(kLeft) + "\" y=\"" + svgNumber(top + 60) +
                "\" font-size=\"12\">no runs kept</text>\n</g>\n";
-    const auto band = CleanBand(all, KeyOf(measurement), runs.back()->fingerprint);
+    const auto band = CleanBand(all, row.key, runs.back()->fingerprint);
     double low = runs.front()->value, high = low;
     for (const StoredRun *run : runs) {
         low = std::min(low, run->value);
@@ -92,15 +113,8 @@ std::string panel(const std::vector<const StoredRun *> &runs, const std::vector<
     svg += "<rect x=\"" + svgNumber(kLeft) + "\" y=\"" + svgNumber(plotTop) + "\" width=\"" +
            svgNumber(kWidth - kLeft - kRight) + "\" height=\"" + svgNumber(plotBottom - plotTop) +
            "\" fill=\"none\" stroke=\"#888\"/>\n";
-    if (band) {
-        svg += "<rect class=\"band\" x=\"" + svgNumber(kLeft) + "\" y=\"" +
-               svgNumber(y(band->upper)) + "\" width=\"" + svgNumber(kWidth - kLeft - kRight) +
-               "\" height=\"" + svgNumber(y(band->lower) - y(band->upper)) +
-               "\" fill=\"#4a7ebb\" fill-opacity=\"0.2\"/>\n";
-        svg += "<line class=\"median\" x1=\"" + svgNumber(kLeft) + "\" x2=\"" +
-               svgNumber(kWidth - kRight) + "\" y1=\"" + svgNumber(y(band->median)) + "\" y2=\"" +
-               svgNumber(y(band->median)) + "\" stroke=\"#4a7ebb\" stroke-width=\"1.5\"/>\n";
-    }
+    if (band)
+        svg += bandSvg(y(band->upper), y(band->median), y(band->lower));
     for (const StoredRun *run : runs)
         svg += "<circle class=\"" + std::string(run->Doubtful() ? "doubtful" : "clean") +
                "\" cx=\"" + svgNumber(x(*run)) + "\" cy=\"" + svgNumber(y(run->value)) +
@@ -108,16 +122,12 @@ std::string panel(const std::vector<const StoredRun *> &runs, const std::vector<
                (run->Doubtful() ? "fill=\"none\" stroke=\"#c0392b\" stroke-width=\"1.5\""
                                 : "fill=\"#1f3f66\"") +
                "/>\n";
-    // The speed index is kept in hundredths and read in whole points.
-    const double shown = measurement == Measurement::Speed ? 100 : 1;
+    // In the units people read: the speed index is kept in hundredths and read in whole points.
     for (const double value : {low + pad, high - pad})
         svg += "<text x=\"" + svgNumber(kLeft - 6) + "\" y=\"" + svgNumber(y(value) + 4) +
-               "\" font-size=\"11\" text-anchor=\"end\">" + svgNumber(value / shown) + "</text>\n";
-    svg += "<text x=\"" + svgNumber(kLeft) + "\" y=\"" + svgNumber(plotBottom + 16) +
-           "\" font-size=\"11\">" + dateText(runs.front()->timeMs) + "</text>\n";
-    svg += "<text x=\"" + svgNumber(kWidth - kRight) + "\" y=\"" + svgNumber(plotBottom + 16) +
-           "\" font-size=\"11\" text-anchor=\"end\">" + dateText(runs.back()->timeMs) + "</text>\n";
-    return svg + "</g>\n";
+               "\" font-size=\"11\" text-anchor=\"end\">" + svgNumber(value / row.scale) +
+               "</text>\n";
+    return svg + datesSvg(runs.front()->timeMs, runs.back()->timeMs, plotBottom) + "</g>\n";
 }
 
 } // namespace
@@ -125,9 +135,10 @@ std::string panel(const std::vector<const StoredRun *> &runs, const std::vector<
 std::string HistorySvg(const std::vector<StoredRun> &runs,
                        const std::vector<Measurement> &measurements)
 {
-    std::vector<Measurement> timed;
-    std::copy_if(measurements.begin(), measurements.end(), std::back_inserter(timed),
-                 [](Measurement measurement) { return measurement != Measurement::Cpu; });
+    std::vector<const MeasurementRow *> timed;
+    for (const Measurement measurement : measurements)
+        if (RowOf(measurement).timed)
+            timed.push_back(&RowOf(measurement));
     const double height =
         kPanelHeight * static_cast<double>(std::max<std::size_t>(timed.size(), 1));
     std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -138,12 +149,12 @@ std::string HistorySvg(const std::vector<StoredRun> &runs,
                       "<title>cpugauge history</title>\n"
                       "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
     double top = 0;
-    for (const Measurement measurement : timed) {
+    for (const MeasurementRow *row : timed) {
         std::vector<const StoredRun *> own;
         for (const StoredRun &run : runs)
-            if (run.measurement == KeyOf(measurement))
+            if (run.measurement == row->key)
                 own.push_back(&run);
-        svg += panel(own, runs, measurement, top);
+        svg += panel(own, runs, *row, top);
         top += kPanelHeight;
     }
     return svg + "</svg>\n";

@@ -1,7 +1,15 @@
 #include "JsonReport.h"
 
 #include "conditions/ConditionsJson.h"
+#include "cpugauge-version.h"
+#include "measure/MeasurementTable.h"
 #include "whetstone/AnswerDigest.h"
+
+#include <nlohmann/json.hpp>
+
+#ifndef CPUGAUGE_VERSION
+#error "CPUGAUGE_VERSION must be defined"
+#endif
 
 namespace cpugauge {
 
@@ -12,6 +20,19 @@ nlohmann::ordered_json number(double value)
     const auto whole = static_cast<long long>(value);
     if (static_cast<double>(whole) == value)
         return whole;
+    return value;
+}
+
+nlohmann::ordered_json figure(JsonNumber kind, double value)
+{
+    switch (kind) {
+    case JsonNumber::Integer:
+        return static_cast<int>(value);
+    case JsonNumber::WholeAsInteger:
+        return number(value);
+    case JsonNumber::Real:
+        break;
+    }
     return value;
 }
 
@@ -29,9 +50,16 @@ void putAnswer(nlohmann::ordered_json &json, const Answer &answer)
     }
     json["software"] = answer.software;
 }
-} // namespace
 
-nlohmann::ordered_json JsonOf(const MeasurementResult &result)
+template <class T>
+void putIfKnown(nlohmann::ordered_json &json, const char *key, const std::optional<T> &value)
+{
+    if (value)
+        json[key] = *value;
+}
+
+// A measurement's result: raw values, C-locale text, its conditions.
+nlohmann::ordered_json jsonOf(const MeasurementResult &result)
 {
     nlohmann::ordered_json json;
     // A wrong answer is no figure: only what disagreed, how long it took and the conditions.
@@ -41,17 +69,8 @@ nlohmann::ordered_json JsonOf(const MeasurementResult &result)
         json["conditions"] = JsonOf(result.conditions);
         return json;
     }
-    switch (result.measurement) {
-    case Measurement::Cpu:
-        json["generation"] = static_cast<int>(result.value);
-        break;
-    case Measurement::Speed:
-        json["raw"] = number(result.value);
-        break;
-    case Measurement::Whetstone:
-        json["kwips"] = result.value;
-        break;
-    }
+    const MeasurementRow &row = RowOf(result.measurement);
+    json[row.jsonMember] = figure(row.jsonNumber, result.value);
     json["text"] = result.text;
     json["elapsed_ms"] = result.elapsedMs;
     if (result.samples.size() > 1) {
@@ -66,6 +85,87 @@ nlohmann::ordered_json JsonOf(const MeasurementResult &result)
     if (result.others.count > 0)
         json["other_samples"] = JsonOf(result.others);
     return json;
+}
+
+// One processor of every core: what the offer says of it, its answer, figures and conditions.
+nlohmann::ordered_json processorJson(const CoreRow &row, const MachineOffer &offer)
+{
+    nlohmann::ordered_json processor;
+    processor["cpu"] = row.cpu;
+    if (const ProcessorOffer *described = offer.Processor(row.cpu)) {
+        putIfKnown(processor, "package", described->package);
+        putIfKnown(processor, "smt_siblings", described->smtSiblings);
+        if (described->coreType)
+            processor["core_type"] = CoreTypeName(*described->coreType);
+    }
+    if (row.answer) {
+        processor["answer"] = row.answer->Key();
+        if (row.answer->wrong)
+            processor["answer_detail"] = row.answer->detail;
+        processor["digest"] = DigestText(row.answer->digest);
+    }
+    if (row.Measured()) {
+        processor["kwips_alone"] = row.alone.median;
+        processor["kwips_together"] = row.together.median;
+    } else if (!row.failure.empty()) {
+        processor["error"] = row.failure;
+    }
+    // A wrong answer's readings are no figures.
+    if (!row.WrongAnswer()) {
+        processor["samples_alone"] = row.aloneSamples;
+        processor["samples_together"] = row.togetherSamples;
+    }
+    processor["conditions_alone"] = JsonOf(row.aloneConditions);
+    processor["conditions_together"] = JsonOf(row.togetherConditions);
+    if (row.aloneOthers.count > 0)
+        processor["other_samples_alone"] = JsonOf(row.aloneOthers);
+    if (row.togetherOthers.count > 0)
+        processor["other_samples_together"] = JsonOf(row.togetherOthers);
+    return processor;
+}
+
+// Everything: the offer, each processor's samples and conditions, the sums and the reasons.
+nlohmann::ordered_json coresJson(const CoresResult &result)
+{
+    nlohmann::ordered_json json;
+    const MachineOffer &offer = result.offer;
+    putIfKnown(json, "processors_online", offer.online);
+    putIfKnown(json, "processors_allowed", offer.allowed);
+    putIfKnown(json, "cpu_quota_processors", offer.quotaProcessors);
+    putIfKnown(json, "cpuset", offer.cpuset);
+    json["repeat"] = result.repeat;
+    json["elapsed_ms"] = result.elapsedMs;
+    json["processors"] = nlohmann::ordered_json::array();
+    for (const CoreRow &row : result.rows)
+        json["processors"].push_back(processorJson(row, offer));
+    json["kwips_together"] = result.totalTogether;
+    json["kwips_alone_sum"] = result.sumAlone;
+    putIfKnown(json, "efficiency", result.efficiency);
+    json["efficiency_threshold"] = kEfficiencyThreshold;
+    putIfKnown(json, "steal_percent", result.stealPercent);
+    json["reasons"] = result.reasons;
+    json["software"] = result.software;
+    return json;
+}
+
+} // namespace
+
+std::string JsonReport(const MeasuredRun &run)
+{
+    nlohmann::ordered_json json;
+    json["version"] = CPUGAUGE_VERSION;
+    // Each named one's place, in the order named, whether it gave a figure or failed.
+    for (const Measurement measurement : run.named)
+        json[RowOf(measurement).key] = nullptr;
+    if (run.coresNamed)
+        json["cores"] = nullptr;
+    for (const MeasurementResult &result : run.results)
+        json[RowOf(result.measurement).key] = jsonOf(result);
+    if (run.cores)
+        json["cores"] = coresJson(*run.cores);
+    for (const auto &[key, message] : run.failures)
+        json[key] = {{"error", message}};
+    return json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n';
 }
 
 } // namespace cpugauge

@@ -1,14 +1,15 @@
 #pragma once
 
-#include "conditions/ConditionsJson.h"
-#include "measure/Measurement.h"
+#include "MeasuredRun.h"
 
-#include <nlohmann/json.hpp>
+#include <string>
 
 namespace cpugauge {
 
-// A measurement's result as machine output: raw values, C-locale text, its conditions
-// (ConditionsJson.h).
-nlohmann::ordered_json JsonOf(const MeasurementResult &result);
+// The report for programs: the version, then a member for each measurement named, in that order,
+// with raw values, C-locale text and its conditions (ConditionsJson.h), or the error that stopped
+// it; then every core: the offer, each processor's samples and conditions, the sums and the
+// reasons. UTF-8: bytes that are not (a plug-in's message may hold any) become U+FFFD.
+std::string JsonReport(const MeasuredRun &run);
 
 } // namespace cpugauge

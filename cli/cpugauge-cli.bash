@@ -1,32 +1,54 @@
 # bash completion for cpugauge-cli
+# The options below are written from CliOptionTable.cpp by the build's update-cli-docs.
+# The options that go with command $1, a measurement's when it is none.
+_cpugauge_cli_options()
+{
+    case $1 in
+    history) echo "--json --help --version -- --plot" ;;
+    compare) echo "--json --help --version -- --fail-if-slower" ;;
+    *) echo "--json --repeat --no-save --prometheus --help --version --" ;;
+    esac
+}
+# What follows option $1: a number, a file name, or nothing when it takes no value.
+_cpugauge_cli_value()
+{
+    case $1 in
+    --repeat | --fail-if-slower) echo number ;;
+    --prometheus | --plot) echo file ;;
+    esac
+}
+# The end of the written options.
 _cpugauge_cli()
 {
     local current=${COMP_WORDS[COMP_CWORD]} previous=${COMP_WORDS[COMP_CWORD - 1]}
-    local names="cpu speed whetstone cores" commands=""
-    local options="--json --repeat --no-save --prometheus --help --version --"
+    local names="cpu speed whetstone cores" commands="" command=""
     # history and compare come first, and each takes options of its own and the kept names.
     case ${COMP_WORDS[1]} in
-    history)
-        ((COMP_CWORD > 1)) && names="cpu speed whetstone" options="--json --plot --"
-        ;;
-    compare)
-        ((COMP_CWORD > 1)) && names="cpu speed whetstone" options="--json --fail-if-slower --"
+    history | compare)
+        ((COMP_CWORD > 1)) && command=${COMP_WORDS[1]} names="cpu speed whetstone"
         ;;
     esac
     ((COMP_CWORD == 1)) && commands="history compare"
+    local options
+    options=$(_cpugauge_cli_options "$command")
     # An option's value given as --plot=FILE comes as three words: the option, "=" and the value.
     if [[ $current == = ]]; then
         current=""
     elif [[ $previous == = ]] && ((COMP_CWORD > 2)); then
         previous=${COMP_WORDS[COMP_CWORD - 2]}
     fi
-    # --repeat and --fail-if-slower take a number, nothing to offer; --plot and --prometheus a file.
-    [[ $previous == --repeat || $previous == --fail-if-slower ]] && { COMPREPLY=(); return; }
-    if [[ $previous == --plot || $previous == --prometheus ]]; then
+    # A number has nothing to offer; a file name is completed as one.
+    case $(_cpugauge_cli_value "$previous") in
+    number)
+        COMPREPLY=()
+        return
+        ;;
+    file)
         compopt -o filenames 2>/dev/null
         mapfile -t COMPREPLY < <(compgen -f -- "$current")
         return
-    fi
+        ;;
+    esac
     local word name left=""
     for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
         [[ $word == -- ]] && options=""

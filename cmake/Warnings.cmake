@@ -1,7 +1,10 @@
-# The warnings and the strict Qt defines, set on each target of ours rather than on the folders.
+# The warnings and the strict Qt defines, set on each target of ours: code built from elsewhere
+# keeps its own warnings, and our -Werror never stops its build.
 
-# Prepends the warnings to the compile options of every target that compiles in dir and the
-# folders below it, so that a target's own -Wno-... still wins: cpugauge_warn_targets(DIR).
+# Our warnings on the given targets: cpugauge_target_warnings(TARGET...). Called on each target
+# where it is made. They go before the target's own options, so that a target's -Wno-... wins:
+# Clang reads warning options in order, and a -Wall after -Wno-X turns X back on. A library
+# linked for its warnings would put them after instead.
 set(CPUGAUGE_WARNINGS -Wall -Wextra)
 if(CPUGAUGE_WERROR)
     list(APPEND CPUGAUGE_WARNINGS -Werror)
@@ -10,21 +13,9 @@ if(CPUGAUGE_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC 12 warns falsely about std::regex and std::function internals under the sanitizers.
     list(APPEND CPUGAUGE_WARNINGS -Wno-maybe-uninitialized)
 endif()
-function(cpugauge_warn_targets dir)
-    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
-    foreach(target IN LISTS targets)
-        get_target_property(type ${target} TYPE)
-        if(type MATCHES "^(EXECUTABLE|(STATIC|SHARED|MODULE|OBJECT)_LIBRARY)$")
-            get_target_property(options ${target} COMPILE_OPTIONS)
-            if(NOT options)
-                set(options "")
-            endif()
-            set_property(TARGET ${target} PROPERTY COMPILE_OPTIONS ${CPUGAUGE_WARNINGS} ${options})
-        endif()
-    endforeach()
-    get_property(folders DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
-    foreach(folder IN LISTS folders)
-        cpugauge_warn_targets("${folder}")
+function(cpugauge_target_warnings)
+    foreach(target IN LISTS ARGN)
+        target_compile_options(${target} BEFORE PRIVATE ${CPUGAUGE_WARNINGS})
     endforeach()
 endfunction()
 

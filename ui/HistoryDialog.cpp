@@ -4,6 +4,7 @@
 #include "base/Exception.h"
 #include "history/Comparison.h"
 #include "history/HistoryStore.h"
+#include "measure/MeasurementTable.h"
 #include "ui_HistoryDialog.h"
 
 #include <QPushButton>
@@ -15,7 +16,7 @@ HistoryDialog::HistoryDialog(Measurement measurement, const std::filesystem::pat
     : QDialog(parent), ui(std::make_unique<Ui::HistoryDialog>())
 {
     ui->setupUi(this);
-    const QString caption = QString::fromUtf8(CaptionOf(measurement));
+    const QString caption = QString::fromUtf8(RowOf(measurement).caption);
     setWindowTitle(tr("History of %1").arg(caption));
     ui->Plot->setAccessibleName(tr("Runs of %1 over time").arg(caption));
     ui->Sentence->setAccessibleName(tr("Comparison"));
@@ -24,7 +25,7 @@ HistoryDialog::HistoryDialog(Measurement measurement, const std::filesystem::pat
     ui->Sentence->setFocusPolicy(Qt::StrongFocus);
     connect(ui->Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    const std::string key = KeyOf(measurement);
+    const std::string key = RowOf(measurement).key;
     try {
         const auto all = HistoryStore(historyFile).Runs();
         std::vector<StoredRun> own;

@@ -1,6 +1,7 @@
 #include "HistoryPlot.h"
 
 #include "history/Comparison.h"
+#include "measure/MeasurementTable.h"
 
 #include <QDateTime>
 #include <QPainter>
@@ -11,10 +12,11 @@
 namespace cpugauge {
 
 namespace {
-// The speed index is kept in hundredths and read in whole points.
+// In the units people read: the speed index is kept in hundredths and read in whole points.
 double shownScale(const StoredRun &run)
 {
-    return run.measurement == KeyOf(Measurement::Speed) ? 100 : 1;
+    const MeasurementRow *row = RowOfKey(run.measurement);
+    return row ? row->scale : 1;
 }
 } // namespace
 

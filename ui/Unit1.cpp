@@ -11,6 +11,7 @@
 #include "history/AnswerHistory.h"
 #include "history/HistoryPath.h"
 #include "history/HistoryStore.h"
+#include "measure/MeasurementTable.h"
 #include "measure/Measurer.h"
 #include "speed/CPU.h"
 #include "ui_PlusStyleForm.h"
@@ -108,7 +109,7 @@ void TPlusStyleForm::Button3Click()
     MeasurementResult result = FMeasurer->Run(Measurement::Whetstone, UserFormatSettings());
     CheckAnswer(result);
     ShowResult(ui->Button3, ui->Label3, result);
-    ui->Button3->setText(QStringLiteral("Whetstones Index"));
+    ui->Button3->setText(QString::fromUtf8(RowOf(Measurement::Whetstone).caption));
 }
 
 void TPlusStyleForm::ShowResult(QPushButton *button, QLabel *label, const MeasurementResult &result)

@@ -1,5 +1,7 @@
 #include "export/PrometheusText.h"
 
+#include "measure/MeasurementTable.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -97,16 +99,9 @@ std::string PrometheusLabelValue(std::string_view text)
 
 std::string PrometheusTextOf(const std::vector<MeasurementResult> &results)
 {
-    Family generation{"cpugauge_generation_info",
-                      "The processor generation as cpugauge names it, in the label cpu_type.",
-                      {}};
-    Family speed{"cpugauge_speed_index",
-                 "A relative speed index of the processor; not a clock frequency.",
-                 {}};
-    Family whetstone{"cpugauge_whetstone_kwips",
-                     "Floating-point performance from the Whetstone benchmark, in thousands of "
-                     "Whetstone instructions per second.",
-                     {}};
+    std::vector<Family> figures; // one per row of the table, at its index
+    for (const MeasurementRow &row : MeasurementTable())
+        figures.push_back({row.metric, row.metricHelp, {}});
     Family doubtful{"cpugauge_figure_doubtful",
                     "1 when the conditions of the run made the figure doubtful, else 0.",
                     {}};
@@ -119,28 +114,23 @@ std::string PrometheusTextOf(const std::vector<MeasurementResult> &results)
                     "How long the measurement took, every repetition included.",
                     {}};
     for (const MeasurementResult &result : results) {
-        const std::string measurement = label("measurement", KeyOf(result.measurement));
-        switch (result.measurement) {
-        case Measurement::Cpu:
-            generation.add(label("cpu_type", result.text), 1);
-            break;
-        case Measurement::Speed:
-            speed.add("", result.value / 100); // the value is in hundredths of the index
+        const MeasurementRow &row = RowOf(result.measurement);
+        const std::string measurement = label("measurement", row.key);
+        Family &figure = figures[static_cast<std::size_t>(result.measurement)];
+        // A wrong answer is no figure; an info metric's figure is its label.
+        if (!result.WrongAnswer())
+            figure.add(row.metricLabel ? label(row.metricLabel, result.text) : "",
+                       row.metricLabel ? 1 : result.value / row.scale);
+        if (row.timed)
             doubtful.add(measurement, result.conditions.Doubts().empty() ? 0 : 1);
-            break;
-        case Measurement::Whetstone:
-            if (!result.WrongAnswer())
-                whetstone.add("", result.value);
-            doubtful.add(measurement, result.conditions.Doubts().empty() ? 0 : 1);
-            if (result.answer)
-                wrongAnswer.add(measurement, result.answer->wrong ? 1 : 0);
-            break;
-        }
+        if (result.answer)
+            wrongAnswer.add(measurement, result.answer->wrong ? 1 : 0);
         duration.add(measurement, result.elapsedMs / 1000);
     }
     std::string text;
-    for (const Family *family :
-         {&generation, &speed, &whetstone, &doubtful, &wrongAnswer, &duration})
+    for (const Family &figure : figures)
+        figure.appendTo(text);
+    for (const Family *family : {&doubtful, &wrongAnswer, &duration})
         family->appendTo(text);
     return text;
 }

@@ -3,6 +3,7 @@
 #include "base/Format.h"
 #include "base/Statistics.h"
 #include "history/PredictionTest.h"
+#include "measure/MeasurementTable.h"
 
 #include <algorithm>
 
@@ -38,8 +39,8 @@ Comparison Compare(const std::vector<StoredRun> &runs, const std::string &measur
 {
     Comparison comparison;
     comparison.measurement = measurement;
-    if (measurement == KeyOf(Measurement::Cpu))
-        return notComparable(comparison, "the processor generation is read, not timed");
+    if (const MeasurementRow *row = RowOfKey(measurement); row && !row->timed)
+        return notComparable(comparison, std::string(row->name) + " is read, not timed");
     std::vector<const StoredRun *> own;
     for (const StoredRun &run : runs)
         if (run.measurement == measurement)

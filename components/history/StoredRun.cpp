@@ -1,6 +1,7 @@
 #include "history/StoredRun.h"
 
 #include "conditions/ConditionsJson.h"
+#include "measure/MeasurementTable.h"
 #include "whetstone/AnswerDigest.h"
 
 #include <chrono>
@@ -13,7 +14,7 @@ StoredRun StoredRunOf(const MeasurementResult &result, const std::string &versio
     run.timeMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                      std::chrono::system_clock::now().time_since_epoch())
                      .count();
-    run.measurement = KeyOf(result.measurement);
+    run.measurement = RowOf(result.measurement).key;
     run.value = result.value;
     run.text = result.text;
     run.elapsedMs = result.elapsedMs;

@@ -13,7 +13,7 @@ namespace cpugauge {
 struct StoredRun {
     std::int64_t id = 0;     // given by the store
     std::int64_t timeMs = 0; // since 1970, UTC
-    std::string measurement; // KeyOf(Measurement)
+    std::string measurement; // its row's key (MeasurementTable.h)
     double value = 0;        // the median of the samples
     std::string text;        // as shown when it was taken
     double elapsedMs = 0;

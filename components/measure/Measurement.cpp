@@ -1,39 +1,13 @@
 #include "measure/Measurement.h"
 
 #include "base/Format.h"
-#include "speed/SpeedText.h"
+#include "measure/MeasurementTable.h"
 #include "whetstone/AnswerDigest.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace cpugauge {
-
-const char *CaptionOf(Measurement measurement)
-{
-    switch (measurement) {
-    case Measurement::Cpu:
-        return "CPU Type";
-    case Measurement::Speed:
-        return "CPU Speed ( NOT Mhz !)";
-    case Measurement::Whetstone:
-        break;
-    }
-    return "Whetstones Index";
-}
-
-const char *KeyOf(Measurement measurement)
-{
-    switch (measurement) {
-    case Measurement::Cpu:
-        return "cpu";
-    case Measurement::Speed:
-        return "speed";
-    case Measurement::Whetstone:
-        break;
-    }
-    return "whetstone";
-}
 
 std::string WhetstoneText(double kwips, const FormatSettings &settings)
 {
@@ -59,29 +33,14 @@ Exception WrongAnswerError(const MeasurementResult &result)
     return Exception(WrongAnswerText(ProcessorText(result.conditions), answer), details + ".");
 }
 
-namespace {
-// A value of the measurement without its caption or prefix.
-std::string valueText(Measurement measurement, double value, const FormatSettings &settings)
-{
-    switch (measurement) {
-    case Measurement::Cpu:
-        return std::to_string(static_cast<int>(value));
-    case Measurement::Speed:
-        return SpeedIndexText(value, settings);
-    case Measurement::Whetstone:
-        break;
-    }
-    return WhetstoneText(value, settings);
-}
-} // namespace
-
 std::string RangeText(Measurement measurement, const Summary &summary,
                       const FormatSettings &settings)
 {
     if (summary.smallest == summary.largest)
         return "all the same";
-    return "from " + valueText(measurement, summary.smallest, settings) + " to " +
-           valueText(measurement, summary.largest, settings);
+    const auto reading = RowOf(measurement).readingText;
+    return "from " + reading(summary.smallest, settings) + " to " +
+           reading(summary.largest, settings);
 }
 
 std::vector<std::string> DescribeResult(const MeasurementResult &result,
@@ -91,9 +50,10 @@ std::vector<std::string> DescribeResult(const MeasurementResult &result,
     std::vector<std::string> lines;
     for (const std::string &doubt : result.conditions.Doubts())
         lines.push_back("Doubtful: " + doubt);
-    // The generation is read, not timed: its time and competition say nothing about it, and
+    // Of what is read, not timed (the generation), its time and competition say nothing, and
     // repeated readings only matter when they differ.
-    const bool timed = result.measurement != Measurement::Cpu;
+    const MeasurementRow &row = RowOf(result.measurement);
+    const bool timed = row.timed;
     if (timed)
         lines.push_back("Took " + FormatFloat("0.0", result.elapsedMs, settings) + " ms");
     Conditions shown = result.conditions;
@@ -113,8 +73,7 @@ std::vector<std::string> DescribeResult(const MeasurementResult &result,
         const Summary summary = Summarise(readingsSoFar);
         const std::string count = std::to_string(readingsSoFar.size()) + " readings";
         if (timed)
-            lines.push_back(count + ": median " +
-                            valueText(result.measurement, summary.median, settings) + ", " +
+            lines.push_back(count + ": median " + row.readingText(summary.median, settings) + ", " +
                             RangeText(result.measurement, summary, settings));
         else if (summary.smallest != summary.largest)
             lines.push_back(count + ", " + RangeText(result.measurement, summary, settings));

@@ -13,15 +13,9 @@
 
 namespace cpugauge {
 
-// The three things cpugauge measures, in the order the window shows them.
+// The three things cpugauge measures, in the order the window shows them. Each is described by
+// its row of MeasurementTable.h: its names, texts, scale and machine forms.
 enum class Measurement { Cpu, Speed, Whetstone };
-inline constexpr Measurement kMeasurements[] = {Measurement::Cpu, Measurement::Speed,
-                                                Measurement::Whetstone};
-
-// The button's caption in the window, the one name people see for a measurement.
-const char *CaptionOf(Measurement measurement);
-// The measurement's name in machine output and on the command line.
-const char *KeyOf(Measurement measurement);
 
 // KWIPS with grouped thousands and two decimals.
 std::string WhetstoneText(double kwips, const FormatSettings &settings);

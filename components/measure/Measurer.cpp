@@ -1,8 +1,8 @@
 #include "measure/Measurer.h"
 
 #include "cpu/CPU32.h"
+#include "measure/MeasurementTable.h"
 #include "speed/CPU.h"
-#include "speed/SpeedText.h"
 #include "whetstone/AnswerDigest.h"
 #include "whetstone/AnswerSoftware.h"
 #include "whetstone/Whetston.h"
@@ -77,21 +77,14 @@ MeasurementResult Measurer::Run(Measurement measurement, const FormatSettings &s
     } else {
         result.conditions = whole;
     }
-    result.conditions.timed = measurement != Measurement::Cpu;
+    const MeasurementRow &row = RowOf(measurement);
+    result.conditions.timed = row.timed;
     result.summary = Summarise(result.samples);
     result.value = result.summary.median;
-    switch (measurement) {
-    case Measurement::Cpu:
-        result.text = TCPU32::Text(static_cast<int>(result.value));
-        break;
-    case Measurement::Speed:
-        result.text = SpeedText(result.value, settings);
-        break;
-    case Measurement::Whetstone:
-        result.text = WhetstoneText(result.value, settings);
+    result.text = row.text(result.value, settings);
+    // Only the Whetstone's samples give answers.
+    if (!answers.empty())
         result.answer = AnswerOfSamples(std::move(answers), AnswerSoftware(), SampleNames(repeat));
-        break;
-    }
     return result;
 }
 

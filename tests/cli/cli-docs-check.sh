@@ -94,8 +94,9 @@ measure_options=$(grep -vxE -- '--(plot|fail-if-slower)' <<<"$options")
 expect "an option" "$measure_options" -
 expect "a name or a command" "$names"$'\nhistory\ncompare' ""
 expect "a started command" "history" hi
-expect "an option of history" $'--json\n--plot\n--' history -
-expect "an option of compare" $'--json\n--fail-if-slower\n--' compare -
+# --help and --version go with every command, as the program reads them.
+expect "an option of history" $'--json\n--plot\n--help\n--version\n--' history -
+expect "an option of compare" $'--json\n--fail-if-slower\n--help\n--version\n--' compare -
 expect "a kept name after compare" $'cpu\nwhetstone' compare --json speed ""
 expect "the number after --fail-if-slower" "" compare --fail-if-slower ""
 expect "no command after a name" "" speed hi

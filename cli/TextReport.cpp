@@ -1,0 +1,76 @@
+#include "TextReport.h"
+
+#include "base/Format.h"
+#include "measure/MeasurementTable.h"
+
+#include <algorithm>
+#include <array>
+
+namespace cpugauge {
+
+namespace {
+
+std::string textOf(const MeasurementResult &result, const FormatSettings &settings)
+{
+    const std::string caption = RowOf(result.measurement).caption;
+    if (result.WrongAnswer())
+        return caption + ": wrong answer\n";
+    std::string text = caption + ": " + result.text;
+    if (result.samples.size() > 1)
+        text += " (median of " + std::to_string(result.samples.size()) + " readings, " +
+                RangeText(result.measurement, result.summary, settings) + ")";
+    text += '\n';
+    // One line, and only when something made this figure doubtful.
+    const auto doubts = result.conditions.Doubts();
+    for (std::size_t i = 0; i < doubts.size(); ++i)
+        text += (i ? "; " : "  note: ") + doubts[i] + (i + 1 == doubts.size() ? "\n" : "");
+    return text;
+}
+
+std::string padded(std::string text, std::size_t width)
+{
+    return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+}
+
+std::string coresText(const CoresResult &result, const FormatSettings &settings)
+{
+    std::vector<std::array<std::string, 3>> cells;
+    std::size_t width = std::string("together").size();
+    for (const CoreRow &row : result.rows) {
+        if (row.Measured())
+            cells.push_back({std::to_string(row.cpu), WhetstoneText(row.alone.median, settings),
+                             WhetstoneText(row.together.median, settings)});
+        else if (row.WrongAnswer())
+            cells.push_back({std::to_string(row.cpu), "wrong", "wrong"});
+        else
+            cells.push_back({std::to_string(row.cpu), "-", "-"});
+        width = std::max({width, cells.back()[1].size(), cells.back()[2].size()});
+    }
+    std::string text = "Every core, KWIPS (median of " + std::to_string(result.repeat) +
+                       (result.repeat == 1 ? " reading" : " readings") + " each):\n";
+    text += "  processor " + padded("alone", width) + "  " + padded("together", width) + '\n';
+    for (const auto &row : cells)
+        text += "  " + padded(row[0], 9) + ' ' + padded(row[1], width) + "  " +
+                padded(row[2], width) + '\n';
+    text += "  efficiency ";
+    text += result.efficiency ? FormatFloat("0.00", *result.efficiency, settings) : "unknown";
+    text += " (" + WhetstoneText(result.totalTogether, settings) + " together, " +
+            WhetstoneText(result.sumAlone, settings) + " alone)";
+    for (std::size_t i = 0; i < result.reasons.size(); ++i)
+        text += (i ? "; " : ": ") + result.reasons[i];
+    return text + '\n';
+}
+
+} // namespace
+
+std::string TextReport(const MeasuredRun &run, const FormatSettings &settings)
+{
+    std::string text;
+    for (const MeasurementResult &result : run.results)
+        text += textOf(result, settings);
+    if (run.cores)
+        text += coresText(*run.cores, settings);
+    return text;
+}
+
+} // namespace cpugauge
