@@ -106,7 +106,7 @@ int main(int argc, char **argv)
     // A history of `stored` runs of both timed measurements, the latest one clean.
     const MeasurementResult result = measurer.Run(Measurement::Whetstone, FormatSettings(), 5);
     StoredRun run = StoredRunOf(result, CPUGAUGE_VERSION);
-    run.doubts.clear();
+    run.notes.clear();
     std::vector<StoredRun> runs;
     for (int i = 0; i < stored; ++i) {
         run.measurement = i % 2 ? "speed" : "whetstone";

@@ -2,7 +2,7 @@
 // what running the plug-in in its host process costs: one read of a plug-in whose Speed does no
 // work, through the host and loaded, called and released in this process.
 #include "base/Statistics.h"
-#include "host/SharedLibrary.h"
+#include "speed-host/SharedLibrary.h"
 #include "speed/CPU.h"
 #include "speed/SpeedPlugin.h"
 

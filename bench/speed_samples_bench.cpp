@@ -3,7 +3,7 @@
 // takes them, alternating in this process; and how long one boundary's readings take.
 #include "base/Statistics.h"
 #include "conditions/ConditionsProbe.h"
-#include "host/SharedLibrary.h"
+#include "speed-host/SharedLibrary.h"
 #include "speed/SpeedPlugin.h"
 
 #include <algorithm>

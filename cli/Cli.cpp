@@ -4,8 +4,8 @@
 #include "ProgressLine.h"
 #include "PrometheusReport.h"
 #include "TextReport.h"
+#include "base/EscapedText.h"
 #include "base/Exception.h"
-#include "base/ShownText.h"
 #include "cores/CoresMeasurer.h"
 #include "cpu/CPU32.h"
 #include "measure/MeasurementTable.h"
@@ -28,9 +28,9 @@ namespace {
 void say(std::ostream &err, const std::exception &error)
 {
     // A plug-in's message may hold anything: escaped, it cannot drive the terminal.
-    err << "cpugauge-cli: " << ShownText(error.what(), Backslashes::Kept) << '\n';
+    err << "cpugauge-cli: " << EscapedText(error.what(), Backslashes::Kept) << '\n';
     if (const std::string details = DetailsOf(error); !details.empty())
-        err << "cpugauge-cli: " << ShownText(details, Backslashes::Kept) << '\n';
+        err << "cpugauge-cli: " << EscapedText(details, Backslashes::Kept) << '\n';
 }
 
 // What failed is said at once, over the progress line, and keeps its place in the report.

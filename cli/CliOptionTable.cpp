@@ -1,6 +1,6 @@
 #include "CliOptionTable.h"
 
-#include "base/ShownText.h"
+#include "base/EscapedText.h"
 
 #include <charconv>
 #include <stdexcept>
@@ -24,7 +24,7 @@ int parseRepeat(const std::string &text)
         value > CliOptions::kMaxRepeat)
         throw std::invalid_argument("--repeat takes a whole number from 1 to " +
                                     std::to_string(CliOptions::kMaxRepeat) + ", not '" +
-                                    ShownText(text) + "'");
+                                    EscapedText(text) + "'");
     return value;
 }
 
@@ -34,7 +34,7 @@ double parsePercent(const std::string &text)
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || !(value >= 0 && value <= 100))
         throw std::invalid_argument("--fail-if-slower takes a percentage from 0 to 100, not '" +
-                                    ShownText(text) + "'");
+                                    EscapedText(text) + "'");
     return value;
 }
 

@@ -2,7 +2,7 @@
 
 #include "CliOptionTable.h"
 
-#include "base/ShownText.h"
+#include "base/EscapedText.h"
 #include "measure/MeasurementTable.h"
 
 #include <algorithm>
@@ -123,7 +123,7 @@ CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
         }
         const MeasurementRow *row = RowOfKey(argument);
         if (!row)
-            throw std::invalid_argument("unknown argument '" + ShownText(argument) + "'");
+            throw std::invalid_argument("unknown argument '" + EscapedText(argument) + "'");
         auto &list = options.measurements;
         if (std::find(list.begin(), list.end(), row->measurement) == list.end())
             list.push_back(row->measurement);

@@ -1,8 +1,8 @@
 #include "HistoryCommands.h"
 
 #include "HistorySvg.h"
+#include "base/EscapedText.h"
 #include "base/Exception.h"
-#include "base/ShownText.h"
 #include "cpugauge-version.h"
 #include "history/AnswerHistory.h"
 #include "history/Comparison.h"
@@ -64,8 +64,8 @@ nlohmann::ordered_json jsonOf(const StoredRun &run)
                                    {"value", run.value},
                                    {"elapsed_ms", run.elapsedMs},
                                    {"samples", run.samples},
-                                   {"doubtful", run.Doubtful()},
-                                   {"doubts", run.doubts},
+                                   {"doubtful", run.Noted()},
+                                   {"doubts", run.notes},
                                    {"version", run.version},
                                    {"fingerprint", jsonOf(run.fingerprint)}};
     if (!run.answer.empty())
@@ -84,7 +84,7 @@ bool writePlot(const CliOptions &options, const std::vector<StoredRun> &shown, s
     svg << HistorySvg(plotted, options.measurements);
     svg.close();
     if (!svg)
-        err << "cpugauge-cli: cannot write " << ShownText(options.plotFile.string()) << '\n';
+        err << "cpugauge-cli: cannot write " << EscapedText(options.plotFile.string()) << '\n';
     return static_cast<bool>(svg);
 }
 
@@ -115,7 +115,7 @@ void HistoryCommands::Save(const std::vector<MeasurementResult> &results, std::o
             runs.push_back(StoredRunOf(result, CPUGAUGE_VERSION));
         store_.Save(runs);
     } catch (const Exception &error) {
-        err << "cpugauge-cli: history not saved: " << ShownText(error.what(), Backslashes::Kept)
+        err << "cpugauge-cli: history not saved: " << EscapedText(error.what(), Backslashes::Kept)
             << '\n';
     }
 }
@@ -127,11 +127,11 @@ std::optional<std::vector<StoredRun>> HistoryCommands::runs(std::ostream &err, b
         auto runs = store_.Runs(&unread);
         whole = unread.empty();
         if (!whole)
-            err << "cpugauge-cli: history not read whole: " << ShownText(unread, Backslashes::Kept)
-                << '\n';
+            err << "cpugauge-cli: history not read whole: "
+                << EscapedText(unread, Backslashes::Kept) << '\n';
         return runs;
     } catch (const Exception &error) {
-        err << "cpugauge-cli: history not read: " << ShownText(error.what(), Backslashes::Kept)
+        err << "cpugauge-cli: history not read: " << EscapedText(error.what(), Backslashes::Kept)
             << '\n';
         return std::nullopt;
     }
@@ -162,8 +162,8 @@ int HistoryCommands::List(const CliOptions &options, std::ostream &out, std::ost
     for (const StoredRun &run : shown) {
         out << timeText(run.timeMs, false) << "  " << run.measurement << "  "
             << (run.WrongAnswer() ? "wrong answer" : valueText(run, settings_));
-        if (run.Doubtful())
-            out << "  doubtful: " << run.doubts.front();
+        if (run.Noted())
+            out << "  doubtful: " << run.notes.front();
         out << '\n';
     }
     return whole ? 0 : 1;

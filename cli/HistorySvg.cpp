@@ -116,11 +116,10 @@ std::string panel(const std::vector<const StoredRun *> &runs, const std::vector<
     if (band)
         svg += bandSvg(y(band->upper), y(band->median), y(band->lower));
     for (const StoredRun *run : runs)
-        svg += "<circle class=\"" + std::string(run->Doubtful() ? "doubtful" : "clean") +
-               "\" cx=\"" + svgNumber(x(*run)) + "\" cy=\"" + svgNumber(y(run->value)) +
-               "\" r=\"3.5\" " +
-               (run->Doubtful() ? "fill=\"none\" stroke=\"#c0392b\" stroke-width=\"1.5\""
-                                : "fill=\"#1f3f66\"") +
+        svg += "<circle class=\"" + std::string(run->Noted() ? "doubtful" : "clean") + "\" cx=\"" +
+               svgNumber(x(*run)) + "\" cy=\"" + svgNumber(y(run->value)) + "\" r=\"3.5\" " +
+               (run->Noted() ? "fill=\"none\" stroke=\"#c0392b\" stroke-width=\"1.5\""
+                             : "fill=\"#1f3f66\"") +
                "/>\n";
     // In the units people read: the speed index is kept in hundredths and read in whole points.
     for (const double value : {low + pad, high - pad})

@@ -88,11 +88,11 @@ nlohmann::ordered_json jsonOf(const MeasurementResult &result)
 }
 
 // One processor of every core: what the offer says of it, its answer, figures and conditions.
-nlohmann::ordered_json processorJson(const CoreRow &row, const MachineOffer &offer)
+nlohmann::ordered_json processorJson(const CoreRow &row, const ProcessorAllowance &offer)
 {
     nlohmann::ordered_json processor;
     processor["cpu"] = row.cpu;
-    if (const ProcessorOffer *described = offer.Processor(row.cpu)) {
+    if (const ProcessorTopology *described = offer.Processor(row.cpu)) {
         putIfKnown(processor, "package", described->package);
         putIfKnown(processor, "smt_siblings", described->smtSiblings);
         if (described->coreType)
@@ -128,7 +128,7 @@ nlohmann::ordered_json processorJson(const CoreRow &row, const MachineOffer &off
 nlohmann::ordered_json coresJson(const CoresResult &result)
 {
     nlohmann::ordered_json json;
-    const MachineOffer &offer = result.offer;
+    const ProcessorAllowance &offer = result.offer;
     putIfKnown(json, "processors_online", offer.online);
     putIfKnown(json, "processors_allowed", offer.allowed);
     putIfKnown(json, "cpu_quota_processors", offer.quotaProcessors);

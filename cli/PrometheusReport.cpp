@@ -1,6 +1,6 @@
 #include "PrometheusReport.h"
 
-#include "base/ShownText.h"
+#include "base/EscapedText.h"
 #include "export/AtomicFile.h"
 #include "export/PrometheusText.h"
 
@@ -16,7 +16,8 @@ bool WritePrometheusReport(const std::filesystem::path &file,
         ReplaceFileAtomically(file, PrometheusTextOf(results));
         return true;
     } catch (const std::system_error &error) {
-        err << "cpugauge-cli: write error: " << ShownText(error.what(), Backslashes::Kept) << '\n';
+        err << "cpugauge-cli: write error: " << EscapedText(error.what(), Backslashes::Kept)
+            << '\n';
         return false;
     }
 }

@@ -21,7 +21,7 @@ std::string textOf(const MeasurementResult &result, const FormatSettings &settin
                 RangeText(result.measurement, result.summary, settings) + ")";
     text += '\n';
     // One line, and only when something made this figure doubtful.
-    const auto doubts = result.conditions.Doubts();
+    const auto doubts = result.conditions.Notes();
     for (std::size_t i = 0; i < doubts.size(); ++i)
         text += (i ? "; " : "  note: ") + doubts[i] + (i + 1 == doubts.size() ? "\n" : "");
     return text;

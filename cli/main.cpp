@@ -1,7 +1,7 @@
 #include "Cli.h"
 #include "CliOptions.h"
 #include "StdoutWriter.h"
-#include "base/ShownText.h"
+#include "base/EscapedText.h"
 #include "cores/CoreWorker.h"
 #include "cpugauge-version.h"
 #include "speed/CPU.h"
@@ -77,7 +77,7 @@ int main(int argc, char **argv)
         status = run(argc, argv);
     } catch (const std::exception &error) {
         std::cerr << "cpugauge-cli: "
-                  << cpugauge::ShownText(error.what(), cpugauge::Backslashes::Kept) << '\n';
+                  << cpugauge::EscapedText(error.what(), cpugauge::Backslashes::Kept) << '\n';
     } catch (...) {
         std::cerr << "cpugauge-cli: an unknown error ended the program\n";
     }

@@ -90,9 +90,9 @@ job_windows() {
         step "pack the zip, unpack it and run the program from it" windows_archive_check &&
         step "configure build-win32" cmake --preset win32 &&
         step "build build-win32" cmake --build --preset win32 &&
-        step "32-bit CPU.dll exports Speed and SpeedSampled alone" bash tests/speedlib/pe-check.sh \
+        step "32-bit CPU.dll exports Speed and SpeedSampled alone" bash tests/speed-plugin/pe-check.sh \
             i686-w64-mingw32-objdump exports build-win32/lib/cpugauge/CPU.dll Speed SpeedSampled &&
-        step "32-bit programs import system DLLs only" bash tests/speedlib/pe-check.sh \
+        step "32-bit programs import system DLLs only" bash tests/speed-plugin/pe-check.sh \
             i686-w64-mingw32-objdump imports build-win32/lib/cpugauge/CPU.dll \
             build-win32/bin/cpugauge-cli.exe
     local status=$?

@@ -66,7 +66,7 @@ void WidenDetails(QMessageBox &box)
 } // namespace
 
 TApplication::TApplication(int &argc, char **argv)
-    : QApplication(argc, argv), formatSettings_(FormatSettingsFrom(QLocale::system()))
+    : QApplication(argc, argv), FFormatSettings(FormatSettingsFrom(QLocale::system()))
 {
     installEventFilter(new KeyboardContextMenu(this));
 }
@@ -141,32 +141,32 @@ void TApplication::Initialize()
 
 int TApplication::Run()
 {
-    if (mainForm_) {
-        mainForm_->show();
-        SetX11IconName(mainForm_->windowHandle(), Title());
+    if (FMainForm) {
+        FMainForm->show();
+        SetX11IconName(FMainForm->windowHandle(), Title());
     }
     return exec();
 }
 
 QString TApplication::Title() const
 {
-    if (!title_.isEmpty())
-        return title_;
+    if (!FTitle.isEmpty())
+        return FTitle;
     return QFileInfo(applicationFilePath()).completeBaseName();
 }
 
 void TApplication::SetTitle(const QString &title)
 {
-    title_ = title;
+    FTitle = title;
     ApplyTitle();
 }
 
 void TApplication::ApplyTitle()
 {
     const QString title = Title();
-    if (mainForm_) {
-        mainForm_->setWindowIconText(title);
-        SetX11IconName(mainForm_->windowHandle(), title);
+    if (FMainForm) {
+        FMainForm->setWindowIconText(title);
+        SetX11IconName(FMainForm->windowHandle(), title);
     }
     Q_EMIT TitleChanged(title);
 }
@@ -205,7 +205,7 @@ void TApplication::HandleException(const std::exception &error)
 
 void TApplication::ShowError(const QString &message, const QString &details)
 {
-    QMessageBox box(QMessageBox::Critical, Title(), message, QMessageBox::Ok, mainForm_);
+    QMessageBox box(QMessageBox::Critical, Title(), message, QMessageBox::Ok, FMainForm);
     // The reason (the loader's, a signal's) behind "Show Details...", the text itself unchanged.
     if (!details.isEmpty()) {
         box.setDetailedText(details);

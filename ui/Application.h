@@ -37,8 +37,8 @@ public:
     template <class TForm> std::unique_ptr<TForm> CreateForm()
     {
         auto form = std::make_unique<TForm>();
-        if (!mainForm_) {
-            mainForm_ = form.get();
+        if (!FMainForm) {
+            FMainForm = form.get();
             ApplyTitle();
         }
         return form;
@@ -49,11 +49,11 @@ public:
     // the window manager shows for the minimised window.
     QString Title() const;
     void SetTitle(const QString &title);
-    QWidget *MainForm() const { return mainForm_; }
+    QWidget *MainForm() const { return FMainForm; }
 
     // The user's separators, read from the system locale once at start-up.
-    const FormatSettings &GetFormatSettings() const { return formatSettings_; }
-    void SetFormatSettings(FormatSettings settings) { formatSettings_ = std::move(settings); }
+    const FormatSettings &GetFormatSettings() const { return FFormatSettings; }
+    void SetFormatSettings(FormatSettings settings) { FFormatSettings = std::move(settings); }
     static FormatSettings FormatSettingsFrom(const QLocale &locale);
 
     // The default error handler: a modal critical box captioned with Title; the loop goes on.
@@ -70,9 +70,9 @@ private:
     void ShowError(const QString &message, const QString &details = QString());
     void ApplyTitle();
 
-    QString title_;
-    QPointer<QWidget> mainForm_;
-    FormatSettings formatSettings_;
+    QString FTitle;
+    QPointer<QWidget> FMainForm;
+    FormatSettings FFormatSettings;
 };
 
 // A slot that runs receiver->*handler through the guard, for pointer-to-member connects.

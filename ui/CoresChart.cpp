@@ -18,17 +18,17 @@ CoresChart::CoresChart(QWidget *parent) : QWidget(parent) {}
 
 void CoresChart::SetResult(const CoresResult &result, const FormatSettings &settings)
 {
-    bars_.clear();
+    FBars.clear();
     QStringList lines;
     for (const CoreRow &row : result.rows) {
         const QString name = QStringLiteral("processor %1").arg(row.cpu);
         if (!row.Measured()) {
-            bars_.append({name, 0, 0});
+            FBars.append({name, 0, 0});
             lines.append(name + (row.WrongAnswer() ? QStringLiteral(": wrong answer")
                                                    : QStringLiteral(": not measured")));
             continue;
         }
-        bars_.append({name, row.alone.median, row.together.median});
+        FBars.append({name, row.alone.median, row.together.median});
         lines.append(
             QStringLiteral("%1: alone %2 KWIPS, together %3 KWIPS")
                 .arg(name, QString::fromStdString(WhetstoneText(row.alone.median, settings)),
@@ -44,7 +44,7 @@ QSize CoresChart::sizeHint() const
 {
     const int rowHeight = 2 * kBarHeight + kGap;
     return {320, kMargin * 2 + fontMetrics().height() + kGap +
-                     static_cast<int>(bars_.size()) * rowHeight};
+                     static_cast<int>(FBars.size()) * rowHeight};
 }
 
 QColor CoresChart::AloneColour() const
@@ -79,7 +79,7 @@ void CoresChart::paintEvent(QPaintEvent *)
 
     int nameWidth = 0;
     double most = 0;
-    for (const Bar &bar : bars_) {
+    for (const Bar &bar : FBars) {
         nameWidth = std::max(nameWidth, metrics.horizontalAdvance(bar.name));
         most = std::max({most, bar.alone, bar.together});
     }
@@ -88,7 +88,7 @@ void CoresChart::paintEvent(QPaintEvent *)
     const auto length = [&](double kwips) {
         return most > 0 ? static_cast<int>(kwips / most * span) : 0;
     };
-    for (const Bar &bar : bars_) {
+    for (const Bar &bar : FBars) {
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(kMargin, y + kBarHeight + metrics.ascent() / 2, bar.name);
         painter.fillRect(left, y, length(bar.alone), kBarHeight, aloneColour);

@@ -28,7 +28,7 @@ private:
         QString name;
         double alone = 0, together = 0; // KWIPS; 0 where it has none
     };
-    QList<Bar> bars_;
+    QList<Bar> FBars;
 };
 
 } // namespace cpugauge

@@ -22,7 +22,7 @@ FormatSettings UserFormatSettings()
 
 CoresDialog::CoresDialog(QWidget *parent, std::filesystem::path workerProgram)
     : QDialog(parent), ui(std::make_unique<Ui::CoresDialog>()),
-      workerProgram_(workerProgram.empty() ? SelfExecutable() : std::move(workerProgram))
+      FWorkerProgram(workerProgram.empty() ? SelfExecutable() : std::move(workerProgram))
 {
     ui->setupUi(this);
     connect(ui->Buttons, &QDialogButtonBox::rejected, this, &CoresDialog::reject);
@@ -30,9 +30,9 @@ CoresDialog::CoresDialog(QWidget *parent, std::filesystem::path workerProgram)
 
 CoresDialog::~CoresDialog()
 {
-    if (thread_) {
-        cancel_ = true;
-        thread_->wait();
+    if (FThread) {
+        FCancel = true;
+        FThread->wait();
     }
 }
 
@@ -40,19 +40,19 @@ void CoresDialog::Start(int repeat)
 {
     if (Running())
         return;
-    cancel_ = false;
-    running_ = true;
-    result_.reset();
-    error_ = nullptr;
+    FCancel = false;
+    FRunning = true;
+    FResult.reset();
+    FError = nullptr;
     ui->Progress->setValue(0);
     ui->StatusLabel->setText(QStringLiteral("Measuring every core…"));
     ui->Buttons->setStandardButtons(QDialogButtonBox::Cancel);
     ui->Buttons->button(QDialogButtonBox::Cancel)->setFocus();
-    delete thread_;
-    thread_ = QThread::create([this, repeat] {
+    delete FThread;
+    FThread = QThread::create([this, repeat] {
         // No exception may leave this thread: it is handed to the dialog instead.
         try {
-            result_ = CoresMeasurer(workerProgram_)
+            FResult = CoresMeasurer(FWorkerProgram)
                           .Run(
                               repeat,
                               [this](int done, int total) {
@@ -60,14 +60,14 @@ void CoresDialog::Start(int repeat)
                                       this, [this, done, total] { ShowProgress(done, total); },
                                       Qt::QueuedConnection);
                               },
-                              &cancel_);
+                              &FCancel);
         } catch (...) {
-            error_ = std::current_exception();
+            FError = std::current_exception();
         }
     });
-    thread_->setParent(this);
-    connect(thread_, &QThread::finished, this, &CoresDialog::RunEnded);
-    thread_->start();
+    FThread->setParent(this);
+    connect(FThread, &QThread::finished, this, &CoresDialog::RunEnded);
+    FThread->start();
 }
 
 void CoresDialog::ShowProgress(int done, int total)
@@ -78,7 +78,7 @@ void CoresDialog::ShowProgress(int done, int total)
 
 void CoresDialog::Cancel()
 {
-    cancel_ = true;
+    FCancel = true;
     ui->StatusLabel->setText(QStringLiteral("Cancelling…"));
     if (auto *button = ui->Buttons->button(QDialogButtonBox::Cancel))
         button->setEnabled(false);
@@ -95,11 +95,11 @@ void CoresDialog::reject()
 
 void CoresDialog::RunEnded()
 {
-    running_ = false;
+    FRunning = false;
     ui->Buttons->setStandardButtons(QDialogButtonBox::Close);
     ui->Buttons->button(QDialogButtonBox::Close)->setFocus();
-    if (result_) {
-        const CoresResult &result = *result_;
+    if (FResult) {
+        const CoresResult &result = *FResult;
         const FormatSettings settings = UserFormatSettings();
         ui->Progress->setValue(ui->Progress->maximum());
         ui->Chart->SetResult(result, settings);
@@ -123,16 +123,16 @@ void CoresDialog::RunEnded()
     } else {
         bool cancelled = false;
         try {
-            if (error_)
-                std::rethrow_exception(error_);
+            if (FError)
+                std::rethrow_exception(FError);
         } catch (const CoresCancelled &) {
             cancelled = true;
         } catch (...) {
         }
         ui->StatusLabel->setText(cancelled ? QStringLiteral("Cancelled.")
                                            : QStringLiteral("Every core could not be measured."));
-        if (!cancelled && error_) {
-            const std::exception_ptr error = error_;
+        if (!cancelled && FError) {
+            const std::exception_ptr error = FError;
             TApplication::Guard([error] { std::rethrow_exception(error); });
         }
     }

@@ -30,9 +30,9 @@ public:
 
     void Start(int repeat);
     // From Start until the dialog has shown how the run ended.
-    bool Running() const { return running_; }
+    bool Running() const { return FRunning; }
     // The last run's result, when it ended with one.
-    const std::optional<CoresResult> &Result() const { return result_; }
+    const std::optional<CoresResult> &Result() const { return FResult; }
 
     void reject() override;
 
@@ -45,13 +45,13 @@ private:
     void Cancel();
 
     std::unique_ptr<Ui::CoresDialog> ui;
-    std::filesystem::path workerProgram_;
-    QThread *thread_ = nullptr;
-    bool running_ = false;
-    std::atomic<bool> cancel_{false};
+    std::filesystem::path FWorkerProgram;
+    QThread *FThread = nullptr;
+    bool FRunning = false;
+    std::atomic<bool> FCancel{false};
     // Written by the run's thread before it ends, read here after.
-    std::optional<CoresResult> result_;
-    std::exception_ptr error_;
+    std::optional<CoresResult> FResult;
+    std::exception_ptr FError;
 };
 
 } // namespace cpugauge

@@ -9,8 +9,8 @@
 namespace cpugauge {
 
 EveryCoreAction::EveryCoreAction(QWidget *dialogParent, std::filesystem::path workerProgram)
-    : QAction(QStringLiteral("Every core…"), dialogParent), dialogParent_(dialogParent),
-      workerProgram_(std::move(workerProgram))
+    : QAction(QStringLiteral("Every core…"), dialogParent), FDialogParent(dialogParent),
+      FWorkerProgram(std::move(workerProgram))
 {
     connect(this, &QAction::triggered, this, [this] { TApplication::Guard([this] { Open(); }); });
 }
@@ -25,7 +25,7 @@ EveryCoreAction *EveryCoreAction::AddTo(QLabel *label, QWidget *dialogParent)
 
 void EveryCoreAction::Open()
 {
-    auto *dialog = new CoresDialog(dialogParent_, workerProgram_);
+    auto *dialog = new CoresDialog(FDialogParent, FWorkerProgram);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
     dialog->Start(CoresMeasurer::kDefaultRepeat);

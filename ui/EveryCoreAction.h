@@ -21,8 +21,8 @@ public:
 private:
     void Open();
 
-    QWidget *dialogParent_;
-    std::filesystem::path workerProgram_;
+    QWidget *FDialogParent;
+    std::filesystem::path FWorkerProgram;
 };
 
 } // namespace cpugauge

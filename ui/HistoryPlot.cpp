@@ -28,18 +28,18 @@ HistoryPlot::HistoryPlot(QWidget *parent) : QWidget(parent)
 
 void HistoryPlot::SetRuns(std::vector<StoredRun> runs)
 {
-    runs_ = std::move(runs);
-    const auto doubtful = std::count_if(runs_.begin(), runs_.end(),
-                                        [](const StoredRun &run) { return run.Doubtful(); });
+    FRuns = std::move(runs);
+    const auto doubtful =
+        std::count_if(FRuns.begin(), FRuns.end(), [](const StoredRun &run) { return run.Noted(); });
     setAccessibleDescription(
-        runs_.empty()
+        FRuns.empty()
             ? tr("No runs are kept.")
             : tr("%1 runs from %2 to %3, %4 of them doubtful; the latest %5.")
-                  .arg(runs_.size())
-                  .arg(QDateTime::fromMSecsSinceEpoch(runs_.front().timeMs).toString(Qt::ISODate))
-                  .arg(QDateTime::fromMSecsSinceEpoch(runs_.back().timeMs).toString(Qt::ISODate))
+                  .arg(FRuns.size())
+                  .arg(QDateTime::fromMSecsSinceEpoch(FRuns.front().timeMs).toString(Qt::ISODate))
+                  .arg(QDateTime::fromMSecsSinceEpoch(FRuns.back().timeMs).toString(Qt::ISODate))
                   .arg(doubtful)
-                  .arg(QString::number(runs_.back().value / shownScale(runs_.back()), 'f', 2)));
+                  .arg(QString::number(FRuns.back().value / shownScale(FRuns.back()), 'f', 2)));
     update();
 }
 
@@ -56,13 +56,13 @@ void HistoryPlot::paintEvent(QPaintEvent *)
         painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
     }
     painter.setPen(palette().color(QPalette::Text));
-    if (runs_.empty()) {
+    if (FRuns.empty()) {
         painter.drawText(area, Qt::AlignCenter, tr("No runs are kept."));
         return;
     }
-    const auto band = CleanBand(runs_, runs_.back().measurement, runs_.back().fingerprint);
+    const auto band = CleanBand(FRuns, FRuns.back().measurement, FRuns.back().fingerprint);
     auto [lowest, highest] =
-        std::minmax_element(runs_.begin(), runs_.end(), [](const StoredRun &a, const StoredRun &b) {
+        std::minmax_element(FRuns.begin(), FRuns.end(), [](const StoredRun &a, const StoredRun &b) {
             return a.value < b.value;
         });
     double low = lowest->value, high = highest->value;
@@ -71,7 +71,7 @@ void HistoryPlot::paintEvent(QPaintEvent *)
         high = std::max(high, band->upper);
     }
     const double pad = high > low ? (high - low) * 0.05 : std::max(1.0, high * 0.05);
-    const double first = double(runs_.front().timeMs), last = double(runs_.back().timeMs);
+    const double first = double(FRuns.front().timeMs), last = double(FRuns.back().timeMs);
     const auto x = [&](const StoredRun &run) {
         return last > first
                    ? area.left() + (double(run.timeMs) - first) / (last - first) * area.width()
@@ -92,9 +92,9 @@ void HistoryPlot::paintEvent(QPaintEvent *)
         painter.drawLine(QPointF(area.left(), y(band->median)),
                          QPointF(area.right(), y(band->median)));
     }
-    for (const StoredRun &run : runs_) {
+    for (const StoredRun &run : FRuns) {
         const QPointF centre(x(run), y(run.value));
-        if (run.Doubtful()) {
+        if (run.Noted()) {
             painter.setPen(QPen(QColor(0xc0, 0x39, 0x2b), 1.5));
             painter.setBrush(Qt::NoBrush);
         } else {
@@ -105,15 +105,15 @@ void HistoryPlot::paintEvent(QPaintEvent *)
     }
     painter.setPen(palette().color(QPalette::Text));
     painter.setBrush(Qt::NoBrush);
-    const double shown = shownScale(runs_.back());
+    const double shown = shownScale(FRuns.back());
     for (const double value : {low, high})
         painter.drawText(QRectF(0, y(value) - 8, area.left() - 6, 16),
                          Qt::AlignRight | Qt::AlignVCenter, QString::number(value / shown, 'f', 2));
     const QRectF dates(area.left(), area.bottom() + 4, area.width(), 20);
     painter.drawText(dates, Qt::AlignLeft,
-                     QDateTime::fromMSecsSinceEpoch(runs_.front().timeMs).toString(Qt::ISODate));
+                     QDateTime::fromMSecsSinceEpoch(FRuns.front().timeMs).toString(Qt::ISODate));
     painter.drawText(dates, Qt::AlignRight,
-                     QDateTime::fromMSecsSinceEpoch(runs_.back().timeMs).toString(Qt::ISODate));
+                     QDateTime::fromMSecsSinceEpoch(FRuns.back().timeMs).toString(Qt::ISODate));
 }
 
 } // namespace cpugauge

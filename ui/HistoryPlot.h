@@ -17,7 +17,7 @@ public:
     explicit HistoryPlot(QWidget *parent = nullptr);
 
     void SetRuns(std::vector<StoredRun> runs);
-    const std::vector<StoredRun> &Runs() const { return runs_; }
+    const std::vector<StoredRun> &Runs() const { return FRuns; }
 
     QSize sizeHint() const override { return {520, 240}; }
 
@@ -25,7 +25,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    std::vector<StoredRun> runs_; // of one measurement, oldest first
+    std::vector<StoredRun> FRuns; // of one measurement, oldest first
 };
 
 } // namespace cpugauge

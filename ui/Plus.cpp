@@ -71,7 +71,7 @@ void TPlusForm::paintEvent(QPaintEvent *event)
 void TPlusForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!frameFitted_ && isWindow() && windowHandle())
+    if (!FFrameFitted && isWindow() && windowHandle())
         windowHandle()->installEventFilter(this);
 }
 
@@ -79,9 +79,9 @@ void TPlusForm::showEvent(QShowEvent *event)
 // first exposed.
 bool TPlusForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!frameFitted_ && watched == windowHandle() && event->type() == QEvent::Expose &&
+    if (!FFrameFitted && watched == windowHandle() && event->type() == QEvent::Expose &&
         windowHandle()->isExposed()) {
-        frameFitted_ = true;
+        FFrameFitted = true;
         windowHandle()->removeEventFilter(this);
         TApplication::Guard([this] { FitOuterSize(); });
     }

@@ -41,7 +41,7 @@ private:
 
     QString FOldTitle;
     TFormStyle FFormStyle = fsNormal;
-    bool frameFitted_ = false;
+    bool FFrameFitted = false;
 };
 
 } // namespace cpugauge

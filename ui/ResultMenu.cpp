@@ -14,61 +14,61 @@ namespace cpugauge {
 
 ResultMenu::ResultMenu(QLabel *label, QAbstractButton *button, Measurement measurement,
                        std::filesystem::path historyFile)
-    : QObject(label), label_(label), designedText_(label->text()), measurement_(measurement),
-      historyFile_(std::move(historyFile))
+    : QObject(label), FLabel(label), FDesignedText(label->text()), FMeasurement(measurement),
+      FHistoryFile(std::move(historyFile))
 {
     label->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(label, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &position) { popup(label_->mapToGlobal(position)); });
+            [this](const QPoint &position) { popup(FLabel->mapToGlobal(position)); });
     button->installEventFilter(this);
 }
 
 QMenu *ResultMenu::Menu()
 {
-    if (!menu_) {
-        menu_ = new QMenu(label_);
-        copy_ =
-            menu_->addAction(tr("Copy"), this, [this] { TApplication::Guard([this] { Copy(); }); });
-        connect(menu_, &QMenu::aboutToShow, this, [this] { copy_->setEnabled(HasFigure()); });
-        QAction *history = menu_->addAction(
+    if (!FMenu) {
+        FMenu = new QMenu(FLabel);
+        FCopy =
+            FMenu->addAction(tr("Copy"), this, [this] { TApplication::Guard([this] { Copy(); }); });
+        connect(FMenu, &QMenu::aboutToShow, this, [this] { FCopy->setEnabled(HasFigure()); });
+        QAction *history = FMenu->addAction(
             tr("History…"), this, [this] { TApplication::Guard([this] { ShowHistory(); }); });
-        history->setEnabled(!historyFile_.empty());
+        history->setEnabled(!FHistoryFile.empty());
         // What else the label offers (QWidget::addAction) follows.
-        if (!label_->actions().isEmpty()) {
-            menu_->addSeparator();
-            menu_->addActions(label_->actions());
+        if (!FLabel->actions().isEmpty()) {
+            FMenu->addSeparator();
+            FMenu->addActions(FLabel->actions());
         }
     }
-    return menu_;
+    return FMenu;
 }
 
 void ResultMenu::Copy() const
 {
     if (HasFigure())
-        QGuiApplication::clipboard()->setText(label_->text());
+        QGuiApplication::clipboard()->setText(FLabel->text());
 }
 
 bool ResultMenu::HasFigure() const
 {
-    return label_->text() != designedText_;
+    return FLabel->text() != FDesignedText;
 }
 
 void ResultMenu::ShowHistory()
 {
     const auto *application = TApplication::Instance();
-    dialog_ = new HistoryDialog(measurement_, historyFile_,
+    FDialog = new HistoryDialog(FMeasurement, FHistoryFile,
                                 application ? application->GetFormatSettings() : FormatSettings(),
-                                label_->window());
-    dialog_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog_, &QObject::destroyed, this, [this] { dialog_ = nullptr; });
-    dialog_->open();
+                                FLabel->window());
+    FDialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(FDialog, &QObject::destroyed, this, [this] { FDialog = nullptr; });
+    FDialog->open();
 }
 
 bool ResultMenu::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::ContextMenu &&
         static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard) {
-        popup(label_->mapToGlobal(label_->rect().bottomLeft()));
+        popup(FLabel->mapToGlobal(FLabel->rect().bottomLeft()));
         return true;
     }
     return QObject::eventFilter(watched, event);

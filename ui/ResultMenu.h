@@ -30,7 +30,7 @@ public:
     // Made on first use; owned by the label.
     QMenu *Menu();
     // The dialog "History…" opened last, while it is open.
-    HistoryDialog *Dialog() const { return dialog_; }
+    HistoryDialog *Dialog() const { return FDialog; }
 
     // Puts the figure on the clipboard; nothing before there is one.
     void Copy() const;
@@ -43,13 +43,13 @@ private:
     void popup(const QPoint &globalPosition);
     bool HasFigure() const;
 
-    QLabel *label_;
-    QString designedText_;
-    Measurement measurement_;
-    std::filesystem::path historyFile_;
-    QMenu *menu_ = nullptr;
-    QAction *copy_ = nullptr;
-    HistoryDialog *dialog_ = nullptr;
+    QLabel *FLabel;
+    QString FDesignedText;
+    Measurement FMeasurement;
+    std::filesystem::path FHistoryFile;
+    QMenu *FMenu = nullptr;
+    QAction *FCopy = nullptr;
+    HistoryDialog *FDialog = nullptr;
 };
 
 } // namespace cpugauge

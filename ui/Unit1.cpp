@@ -1,9 +1,9 @@
 #include "Unit1.h"
 
 #include "Application.h"
-#include "DoubtMark.h"
 #include "EveryCoreAction.h"
 #include "FitToText.h"
+#include "NoteMark.h"
 #include "ResultMenu.h"
 #include "base/Exception.h"
 #include "cpu/CPU32.h"
@@ -137,20 +137,20 @@ void TPlusStyleForm::ShowResult(QPushButton *button, QLabel *label, const Measur
     label->setAccessibleDescription(label->toolTip());
     // The focus stays on the button: a screen reader says its new description after the press.
     button->setAccessibleDescription(label->text());
-    ShowDoubts(button, label, result);
+    ShowNotes(button, label, result);
 }
 
-void TPlusStyleForm::ShowDoubts(QPushButton *button, QLabel *label, const MeasurementResult &result)
+void TPlusStyleForm::ShowNotes(QPushButton *button, QLabel *label, const MeasurementResult &result)
 {
     QStringList doubts;
-    for (const std::string &doubt : result.conditions.Doubts())
+    for (const std::string &doubt : result.conditions.Notes())
         doubts << QString::fromStdString(doubt);
-    auto &mark = FDoubtMarks.at(static_cast<std::size_t>(result.measurement));
+    auto &mark = FNoteMarks.at(static_cast<std::size_t>(result.measurement));
     if (!mark && doubts.isEmpty())
         return;
     if (!mark)
-        mark = new DoubtMark(label, button);
-    mark->SetDoubts(doubts);
+        mark = new NoteMark(label, button);
+    mark->SetNotes(doubts);
 }
 
 QString TPlusStyleForm::SaveToHistory(const MeasurementResult &result)

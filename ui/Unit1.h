@@ -17,7 +17,7 @@ class PlusStyleForm;
 
 namespace cpugauge {
 
-class DoubtMark;
+class NoteMark;
 class Measurer;
 class TComponent;
 class TCPU_Speed;
@@ -50,7 +50,7 @@ private:
     // the tooltip and the accessible description, a mark beside it while it is doubtful; and
     // keeps it in the history.
     void ShowResult(QPushButton *button, QLabel *label, const MeasurementResult &result);
-    void ShowDoubts(QPushButton *button, QLabel *label, const MeasurementResult &result);
+    void ShowNotes(QPushButton *button, QLabel *label, const MeasurementResult &result);
     // Empty when kept; otherwise what happened, for the user.
     QString SaveToHistory(const MeasurementResult &result);
     // Holds the Whetstone's answer to the history's; throws the error a wrong answer is.
@@ -66,7 +66,7 @@ private:
     // Every reading of this session, per measurement, for their median and spread.
     std::array<std::vector<double>, 3> FReadings;
     // Per measurement, made with the first doubtful figure, so the form is as designed until then.
-    std::array<DoubtMark *, 3> FDoubtMarks{};
+    std::array<NoteMark *, 3> FNoteMarks{};
     std::filesystem::path FHistoryFile; // empty when the system does not say where
     bool FHistoryWarned = false;        // a failed save is shown in a box once a session
 };

@@ -137,8 +137,8 @@ void TUrlLabel::mousePressEvent(QMouseEvent *event)
 {
     TApplication::Guard([&] {
         if (event->button() == Qt::LeftButton) {
-            leftPressed_ = true;
-            clickArmed_ = true;
+            FLeftPressed = true;
+            FClickArmed = true;
             FSavedColor = FontColor();
             SetFontColor(FActiveColor);
         }
@@ -151,17 +151,17 @@ void TUrlLabel::mousePressEvent(QMouseEvent *event)
 void TUrlLabel::mouseDoubleClickEvent(QMouseEvent *event)
 {
     mousePressEvent(event);
-    clickArmed_ = false;
+    FClickArmed = false;
 }
 
 void TUrlLabel::mouseReleaseEvent(QMouseEvent *event)
 {
     TApplication::Guard([&] {
-        if (event->button() != Qt::LeftButton || !leftPressed_)
+        if (event->button() != Qt::LeftButton || !FLeftPressed)
             return;
-        leftPressed_ = false;
+        FLeftPressed = false;
         SetFontColor(FSavedColor);
-        if (clickArmed_ && rect().contains(event->position().toPoint()))
+        if (FClickArmed && rect().contains(event->position().toPoint()))
             Click();
     });
     QWidget::mouseReleaseEvent(event);

@@ -68,8 +68,8 @@ private:
     QColor FActiveColor;
     QMenu *FPopupMenu;
     QAction *FCopyItem;
-    bool leftPressed_ = false;
-    bool clickArmed_ = false;
+    bool FLeftPressed = false;
+    bool FClickArmed = false;
 };
 
 } // namespace cpugauge

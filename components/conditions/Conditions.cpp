@@ -203,52 +203,52 @@ int Conditions::OtherPrograms() const
     return std::max(0, *otherRunnableThroughout - *ownRunnableBeside);
 }
 
-std::vector<Doubt> Conditions::DoubtKinds() const
+std::vector<Note> Conditions::NoteKinds() const
 {
-    std::vector<Doubt> kinds;
-    if (!timed || elapsedMs < kDoubtMinElapsedMs)
+    std::vector<Note> kinds;
+    if (!timed || elapsedMs < kNoteMinElapsedMs)
         return kinds;
-    if (const auto share = OwnShare(); share && *share < kDoubtOwnCpuBelowPercent)
-        kinds.push_back(Doubt::OwnShare);
-    if (stealPercent && *stealPercent >= kDoubtStealFromPercent)
-        kinds.push_back(Doubt::Steal);
-    if (siblingBusyPercent && *siblingBusyPercent >= kDoubtSiblingBusyFromPercent)
-        kinds.push_back(Doubt::Sibling);
-    if (clockFallPercent && *clockFallPercent >= kDoubtClockFallFromPercent)
-        kinds.push_back(Doubt::ClockFall);
+    if (const auto share = OwnShare(); share && *share < kNoteOwnCpuBelowPercent)
+        kinds.push_back(Note::OwnShare);
+    if (stealPercent && *stealPercent >= kNoteStealFromPercent)
+        kinds.push_back(Note::Steal);
+    if (siblingBusyPercent && *siblingBusyPercent >= kNoteSiblingBusyFromPercent)
+        kinds.push_back(Note::Sibling);
+    if (clockFallPercent && *clockFallPercent >= kNoteClockFallFromPercent)
+        kinds.push_back(Note::ClockFall);
     if (throttleEvents && *throttleEvents > 0)
-        kinds.push_back(Doubt::Throttle);
+        kinds.push_back(Note::Throttle);
     if (OtherPrograms() > 0)
-        kinds.push_back(Doubt::OtherProgram);
+        kinds.push_back(Note::OtherProgram);
     return kinds;
 }
 
-std::vector<std::string> Conditions::Doubts() const
+std::vector<std::string> Conditions::Notes() const
 {
     std::vector<std::string> doubts;
-    for (const Doubt kind : DoubtKinds()) {
+    for (const Note kind : NoteKinds()) {
         switch (kind) {
-        case Doubt::OwnShare:
+        case Note::OwnShare:
             doubts.push_back("it had the processor for only " + percent(*OwnShare()) +
                              " of its run time");
             break;
-        case Doubt::Steal:
+        case Note::Steal:
             doubts.push_back("the hypervisor gave " + percent(*stealPercent) +
                              " of the processor time to other machines");
             break;
-        case Doubt::Sibling:
+        case Note::Sibling:
             doubts.push_back("the other thread of its core was " + percent(*siblingBusyPercent) +
                              " busy");
             break;
-        case Doubt::ClockFall:
+        case Note::ClockFall:
             doubts.push_back("the processor's clock fell by " + percent(*clockFallPercent) +
                              " during the run");
             break;
-        case Doubt::Throttle:
+        case Note::Throttle:
             doubts.push_back("the processor was slowed down for heat " +
                              std::to_string(*throttleEvents) + " times");
             break;
-        case Doubt::OtherProgram:
+        case Note::OtherProgram:
             doubts.push_back(OtherPrograms() == 1
                                  ? "another program was running on another processor"
                                  : std::to_string(OtherPrograms()) +

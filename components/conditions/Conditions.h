@@ -27,7 +27,7 @@ struct ConditionsSnapshot {
 };
 
 // What can make a figure doubtful.
-enum class Doubt { OwnShare, Steal, Sibling, ClockFall, Throttle, OtherProgram };
+enum class Note { OwnShare, Steal, Sibling, ClockFall, Throttle, OtherProgram };
 
 // The conditions a measurement ran under. Whatever the system did not tell stays empty: nothing
 // is guessed.
@@ -72,9 +72,9 @@ struct Conditions {
     // another processor (a shared host core or clock); never the program's own tasks, never for
     // the speed index; none on a quiet machine, and none for a run shorter than the kernel's
     // accounting can judge.
-    std::vector<std::string> Doubts() const;
+    std::vector<std::string> Notes() const;
     // The same, as what each is about, so that a description need not say it twice.
-    std::vector<Doubt> DoubtKinds() const;
+    std::vector<Note> NoteKinds() const;
     // Other programs' tasks that ran through the run beside it, where they are judged.
     int OtherPrograms() const;
     // Its share of the processor: its own time, or else what its thread did not wait.
@@ -89,11 +89,11 @@ struct Conditions {
 // Thresholds past which a condition makes a result doubtful. Where a run's own time and wait are
 // kept, they are kept to the microsecond: a sample of a few milliseconds can be judged, a reading
 // of tens of microseconds (the generation) cannot.
-inline constexpr double kDoubtMinElapsedMs = 1;
-inline constexpr double kDoubtOwnCpuBelowPercent = 90;
-inline constexpr double kDoubtStealFromPercent = 5;
-inline constexpr double kDoubtSiblingBusyFromPercent = 25;
-inline constexpr double kDoubtClockFallFromPercent = 10;
+inline constexpr double kNoteMinElapsedMs = 1;
+inline constexpr double kNoteOwnCpuBelowPercent = 90;
+inline constexpr double kNoteStealFromPercent = 5;
+inline constexpr double kNoteSiblingBusyFromPercent = 25;
+inline constexpr double kNoteClockFallFromPercent = 10;
 // Shares counted in /proc/stat's ticks need this many ticks of each processor to mean anything.
 inline constexpr double kMinTicksToJudge = 10;
 

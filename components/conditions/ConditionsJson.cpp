@@ -40,7 +40,7 @@ nlohmann::ordered_json JsonOf(const Conditions &conditions)
     putIfKnown(json, "sibling_busy_percent", conditions.siblingBusyPercent);
     putIfKnown(json, "clock_fall_percent", conditions.clockFallPercent);
     putIfKnown(json, "throttle_events", conditions.throttleEvents);
-    json["doubts"] = conditions.Doubts();
+    json["doubts"] = conditions.Notes();
     return json;
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 bool disturbed(const Conditions &conditions)
 {
-    return !conditions.DoubtKinds().empty();
+    return !conditions.NoteKinds().empty();
 }
 
 // The whole with every reading the made part has put in its place.

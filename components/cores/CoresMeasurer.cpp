@@ -91,7 +91,7 @@ std::optional<double> stealOf(const std::optional<ProcStat> &before,
 
 } // namespace
 
-CoresMeasurer::CoresMeasurer(std::filesystem::path workerProgram, OfferReader offerReader,
+CoresMeasurer::CoresMeasurer(std::filesystem::path workerProgram, AllowanceReader offerReader,
                              KernelReader kernelReader)
     : workerProgram_(std::move(workerProgram)), offerReader_(std::move(offerReader)),
       kernelReader_(std::move(kernelReader))

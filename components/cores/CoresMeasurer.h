@@ -2,8 +2,8 @@
 
 #include "base/Exception.h"
 #include "conditions/KernelReader.h"
+#include "cores/AllowanceReader.h"
 #include "cores/CoresResult.h"
-#include "cores/OfferReader.h"
 
 #include <atomic>
 #include <chrono>
@@ -31,7 +31,7 @@ public:
     // milliseconds on an emulated build, and a bound for a worker that hangs.
     static constexpr std::chrono::seconds kAnswerTimeout{30};
 
-    explicit CoresMeasurer(std::filesystem::path workerProgram, OfferReader offerReader = {},
+    explicit CoresMeasurer(std::filesystem::path workerProgram, AllowanceReader offerReader = {},
                            KernelReader kernelReader = {});
 
     // Throws Exception when there is no processor to measure or none could be, CoresCancelled
@@ -41,7 +41,7 @@ public:
 
 private:
     std::filesystem::path workerProgram_;
-    OfferReader offerReader_;
+    AllowanceReader offerReader_;
     KernelReader kernelReader_;
 };
 

@@ -50,7 +50,7 @@ std::optional<double> othersShare(const Conditions &conditions, std::size_t proc
 {
     if (quota && *quota < static_cast<double>(processors))
         return std::nullopt;
-    if (conditions.elapsedMs < kDoubtMinElapsedMs)
+    if (conditions.elapsedMs < kNoteMinElapsedMs)
         return std::nullopt;
     const auto own = conditions.OwnShare();
     return own ? std::optional<double>(100 - *own) : std::nullopt;
@@ -67,7 +67,7 @@ std::optional<std::string> heldBackAlone(const CoresResult &result)
         if (!row.Measured() || row.alone.median >= row.together.median)
             continue;
         std::string why;
-        for (const std::string &doubt : row.aloneConditions.Doubts())
+        for (const std::string &doubt : row.aloneConditions.Notes())
             why += (why.empty() ? "" : ", ") + doubt;
         if (why.empty())
             why = percent((row.together.median - row.alone.median) / row.together.median * 100) +
@@ -127,7 +127,7 @@ std::vector<std::string> ReasonsFor(const CoresResult &result)
         return std::find(measured.begin(), measured.end(), cpu) != measured.end();
     };
 
-    if (result.stealPercent && *result.stealPercent >= kDoubtStealFromPercent)
+    if (result.stealPercent && *result.stealPercent >= kNoteStealFromPercent)
         reasons.push_back("the hypervisor took " + percent(*result.stealPercent) +
                           " of the time (steal): the host is overcommitted");
     const auto &quota = result.offer.quotaProcessors;
@@ -136,7 +136,7 @@ std::vector<std::string> ReasonsFor(const CoresResult &result)
 
     std::set<std::vector<int>> cores;
     for (const int cpu : measured) {
-        const ProcessorOffer *processor = result.offer.Processor(cpu);
+        const ProcessorTopology *processor = result.offer.Processor(cpu);
         if (!processor || !processor->smtSiblings)
             continue;
         std::vector<int> threads{cpu};
@@ -152,7 +152,7 @@ std::vector<std::string> ReasonsFor(const CoresResult &result)
                           " threads of one core");
 
     for (const int cpu : measured) {
-        const ProcessorOffer *processor = result.offer.Processor(cpu);
+        const ProcessorTopology *processor = result.offer.Processor(cpu);
         if (processor && processor->coreType == CoreType::Efficiency)
             reasons.push_back("processor " + std::to_string(cpu) + " is an efficiency core");
     }

@@ -4,7 +4,7 @@
 #include "base/Statistics.h"
 #include "conditions/Conditions.h"
 #include "conditions/SampledFigure.h"
-#include "cores/MachineOffer.h"
+#include "cores/ProcessorAllowance.h"
 #include "whetstone/Answer.h"
 
 #include <cstdint>
@@ -18,7 +18,7 @@ namespace cpugauge {
 // reason.
 inline constexpr double kEfficiencyThreshold = 0.9;
 // Another program's share of a worker's processor that is named as a reason.
-inline constexpr double kOtherProgramsFromPercent = 100 - kDoubtOwnCpuBelowPercent;
+inline constexpr double kOtherProgramsFromPercent = 100 - kNoteOwnCpuBelowPercent;
 // From here the efficiency shows above 1.00: figures alone were held back, and the report says
 // which and why.
 inline constexpr double kHeldBackFromEfficiency = 1.005;
@@ -45,7 +45,7 @@ struct CoreRow {
 };
 
 struct CoresResult {
-    MachineOffer offer;
+    ProcessorAllowance offer;
     std::vector<CoreRow> rows;
     int repeat = 0;
     double elapsedMs = 0;

@@ -122,7 +122,7 @@ std::string PrometheusTextOf(const std::vector<MeasurementResult> &results)
             figure.add(row.metricLabel ? label(row.metricLabel, result.text) : "",
                        row.metricLabel ? 1 : result.value / row.scale);
         if (row.timed)
-            doubtful.add(measurement, result.conditions.Doubts().empty() ? 0 : 1);
+            doubtful.add(measurement, result.conditions.Notes().empty() ? 0 : 1);
         if (result.answer)
             wrongAnswer.add(measurement, result.answer->wrong ? 1 : 0);
         duration.add(measurement, result.elapsedMs / 1000);

@@ -51,13 +51,13 @@ Comparison Compare(const std::vector<StoredRun> &runs, const std::string &measur
     comparison.latest = latest;
     if (latest.WrongAnswer())
         return notComparable(comparison, "the latest run computed a wrong answer");
-    if (latest.Doubtful())
-        return notComparable(comparison, "the latest run is doubtful: " + latest.doubts.front());
+    if (latest.Noted())
+        return notComparable(comparison, "the latest run is doubtful: " + latest.notes.front());
 
     std::vector<double> earlier;
     std::string otherMachine; // why the latest clean run of another fingerprint differs
     for (auto run = own.rbegin() + 1; run != own.rend(); ++run) {
-        if ((*run)->Doubtful() || (*run)->WrongAnswer())
+        if ((*run)->Noted() || (*run)->WrongAnswer())
             continue;
         if ((*run)->fingerprint == latest.fingerprint) {
             earlier.push_back(medianOf(**run));
@@ -130,7 +130,7 @@ std::optional<Band> CleanBand(const std::vector<StoredRun> &runs, const std::str
 {
     std::vector<double> values;
     for (const StoredRun &run : runs)
-        if (run.measurement == measurement && !run.Doubtful() && !run.WrongAnswer() &&
+        if (run.measurement == measurement && !run.Noted() && !run.WrongAnswer() &&
             run.fingerprint == fingerprint)
             values.push_back(run.value);
     if (values.empty())

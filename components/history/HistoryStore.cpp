@@ -296,7 +296,7 @@ void HistoryStore::Save(const std::vector<StoredRun> &runs) const
                 insert.Bind(4, run.text);
                 insert.Bind(5, run.elapsedMs);
                 insert.Bind(6, samplesText(run.samples));
-                insert.Bind(7, joined(run.doubts));
+                insert.Bind(7, joined(run.notes));
                 insert.Bind(8, run.version);
                 int column = 9;
                 for (const std::string *field :
@@ -376,7 +376,7 @@ std::vector<StoredRun> HistoryStore::read(const std::filesystem::path &real, boo
         run.text = select.Text(4);
         run.elapsedMs = select.Real(5);
         run.samples = samplesFrom(select.Text(6));
-        run.doubts = split(select.Text(7));
+        run.notes = split(select.Text(7));
         run.version = select.Text(8);
         Fingerprint &f = run.fingerprint;
         int column = 9;

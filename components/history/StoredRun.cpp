@@ -19,7 +19,7 @@ StoredRun StoredRunOf(const MeasurementResult &result, const std::string &versio
     run.text = result.text;
     run.elapsedMs = result.elapsedMs;
     run.samples = result.samples;
-    run.doubts = result.conditions.Doubts();
+    run.notes = result.conditions.Notes();
     run.conditionsJson = JsonOf(result.conditions).dump();
     run.version = version;
     run.fingerprint = ReadFingerprint(result.conditions);

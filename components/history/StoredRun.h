@@ -18,15 +18,15 @@ struct StoredRun {
     std::string text;        // as shown when it was taken
     double elapsedMs = 0;
     std::vector<double> samples;
-    std::vector<std::string> doubts; // none for a clean run
-    std::string conditionsJson;      // kept, not read back by Runs()
-    std::string version;             // of the program that took it
+    std::vector<std::string> notes; // none for a clean run
+    std::string conditionsJson;     // kept, not read back by Runs()
+    std::string version;            // of the program that took it
     Fingerprint fingerprint;
     // The Whetstone's answer ("same" or "wrong"), its digest and the software that computed it;
     // all empty for the other measurements and for runs kept before answers were.
     std::string answer, digest, software;
 
-    bool Doubtful() const { return !doubts.empty(); }
+    bool Noted() const { return !notes.empty(); }
     bool WrongAnswer() const { return answer == "wrong"; }
 };
 

@@ -48,7 +48,7 @@ std::vector<std::string> DescribeResult(const MeasurementResult &result,
                                         const FormatSettings &settings)
 {
     std::vector<std::string> lines;
-    for (const std::string &doubt : result.conditions.Doubts())
+    for (const std::string &doubt : result.conditions.Notes())
         lines.push_back("Doubtful: " + doubt);
     // Of what is read, not timed (the generation), its time and competition say nothing, and
     // repeated readings only matter when they differ.
@@ -63,7 +63,7 @@ std::vector<std::string> DescribeResult(const MeasurementResult &result,
         shown.cpuAfter = result.conditions.cpuAfter;
         shown.hypervisor = result.conditions.hypervisor;
     }
-    const auto conditions = DescribeConditions(shown, settings, result.conditions.DoubtKinds());
+    const auto conditions = DescribeConditions(shown, settings, result.conditions.NoteKinds());
     lines.insert(lines.end(), conditions.begin(), conditions.end());
     if (timed && result.others.disturbed > 0)
         lines.push_back(std::to_string(result.others.disturbed) + " of the " +
@@ -104,15 +104,15 @@ std::string ReadableVendor(const std::string &vendor)
     return first == std::string::npos ? vendor : vendor.substr(first, last - first + 1);
 }
 
-bool Said(const std::vector<Doubt> &alreadySaid, Doubt doubt)
+bool Said(const std::vector<Note> &alreadySaid, Note note)
 {
-    return std::find(alreadySaid.begin(), alreadySaid.end(), doubt) != alreadySaid.end();
+    return std::find(alreadySaid.begin(), alreadySaid.end(), note) != alreadySaid.end();
 }
 } // namespace
 
 std::vector<std::string> DescribeConditions(const Conditions &conditions,
                                             const FormatSettings &settings,
-                                            const std::vector<Doubt> &alreadySaid)
+                                            const std::vector<Note> &alreadySaid)
 {
     const auto number = [&](double value) { return FormatFloat("0", value, settings); };
     std::vector<std::string> lines;
@@ -143,7 +143,7 @@ std::vector<std::string> DescribeConditions(const Conditions &conditions,
         else
             lines.push_back("No hypervisor");
     }
-    if (conditions.ownCpuPercent && !Said(alreadySaid, Doubt::OwnShare))
+    if (conditions.ownCpuPercent && !Said(alreadySaid, Note::OwnShare))
         lines.push_back("Had the processor " + number(*conditions.ownCpuPercent) +
                         " % of its run time");
     if (conditions.otherCpuPercent)
@@ -154,20 +154,20 @@ std::vector<std::string> DescribeConditions(const Conditions &conditions,
                              : ""));
     // Without its own time, the wait is what its share was judged by.
     if (conditions.runQueueWaitPercent &&
-        !(Said(alreadySaid, Doubt::OwnShare) && !conditions.ownCpuPercent))
+        !(Said(alreadySaid, Note::OwnShare) && !conditions.ownCpuPercent))
         lines.push_back("Waited for a processor " + number(*conditions.runQueueWaitPercent) +
                         " % of its run time");
     if (conditions.pressurePercent)
         lines.push_back("Some program waited for a processor " +
                         number(*conditions.pressurePercent) + " % of the time");
-    if (conditions.siblingBusyPercent && !Said(alreadySaid, Doubt::Sibling))
+    if (conditions.siblingBusyPercent && !Said(alreadySaid, Note::Sibling))
         lines.push_back("Its core's other thread busy " + number(*conditions.siblingBusyPercent) +
                         " %");
-    if (conditions.clockFallPercent && !Said(alreadySaid, Doubt::ClockFall))
+    if (conditions.clockFallPercent && !Said(alreadySaid, Note::ClockFall))
         lines.push_back("Clock fell " + number(*conditions.clockFallPercent) + " %");
-    if (conditions.stealPercent && !Said(alreadySaid, Doubt::Steal))
+    if (conditions.stealPercent && !Said(alreadySaid, Note::Steal))
         lines.push_back("Steal " + number(*conditions.stealPercent) + " %");
-    if (conditions.throttleEvents && !Said(alreadySaid, Doubt::Throttle))
+    if (conditions.throttleEvents && !Said(alreadySaid, Note::Throttle))
         lines.push_back("Heat throttling " + std::to_string(*conditions.throttleEvents) + " times");
     return lines;
 }

@@ -63,6 +63,6 @@ std::vector<std::string> DescribeResult(const MeasurementResult &result,
 // source that the system told, except what the doubts given already say.
 std::vector<std::string> DescribeConditions(const Conditions &conditions,
                                             const FormatSettings &settings,
-                                            const std::vector<Doubt> &alreadySaid = {});
+                                            const std::vector<Note> &alreadySaid = {});
 
 } // namespace cpugauge

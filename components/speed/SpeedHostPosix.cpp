@@ -1,6 +1,6 @@
 #include "speed/SpeedHost.h"
 
-#include "base/ShownText.h"
+#include "base/EscapedText.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -224,7 +224,7 @@ struct ErrorText {
         for (std::size_t start = 0; start < kept.size();) {
             const auto end = std::min(kept.find('\n', start), kept.size());
             shown +=
-                ShownText(std::string_view(kept).substr(start, end - start), Backslashes::Kept) +
+                EscapedText(std::string_view(kept).substr(start, end - start), Backslashes::Kept) +
                 "\n";
             start = end + 1;
         }

@@ -46,7 +46,7 @@ protected:
             run.fingerprint.kernel = i == 5 ? latestKernel : "6.1.0-17-amd64";
             runs.push_back(run);
         }
-        runs[1].doubts = {"it had the processor for only 51 % of its run time"};
+        runs[1].notes = {"it had the processor for only 51 % of its run time"};
         runs.insert(runs.begin() + 1, runs[0]); // five clean ones still
         store_.Save(runs);
     }

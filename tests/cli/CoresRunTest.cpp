@@ -1,7 +1,7 @@
 // cpugauge-cli cores on this machine, as a user runs it: under taskset, beside a busy loop, and in
 // a cgroup with a quota of half a processor.
 #include "TempDir.h"
-#include "cores/OfferReader.h"
+#include "cores/AllowanceReader.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 #include "Application.h"
-#include "DoubtMark.h"
 #include "FitToText.h"
 #include "MessageBoxCatcher.h"
+#include "NoteMark.h"
 #include "TestMain.h"
 #include "Unit1.h"
 #include "UrlLabel.h"
@@ -74,17 +74,17 @@ private Q_SLOTS:
     void errorBox();
     void resultDetailsInTooltipAndDescription();
     void screenReaderReadsTheResultWithItsButton();
-    void doubtMark_data();
-    void doubtMark();
-    void doubtMarkKeepsTheDesign();
+    void noteMark_data();
+    void noteMark();
+    void noteMarkKeepsTheDesign();
     void tabReachesTheDoubtNote();
-    void doubtMarkIsDrawnAtTheScreensDensity();
+    void noteMarkIsDrawnAtTheScreensDensity();
 
 private:
     QPushButton *Button(const char *name) const;
     QLabel *Label(const char *name) const;
     QWidget *Mark(const char *label) const;
-    void RunDoubtfulWhetstone();
+    void RunNotedWhetstone();
     QList<QWidget *> TextParts() const;
     void UsePlugin(const QString &fixture);
 
@@ -125,7 +125,7 @@ QWidget *FormTest::Mark(const char *label) const
 }
 
 // A Whetstone run that loses the processor for most of its time: the measuring thread sleeps.
-void FormTest::RunDoubtfulWhetstone()
+void FormTest::RunNotedWhetstone()
 {
     const auto clock = Clock({0.0, 80000.0});
     form->WHETSTONE().SetTickSource([clock] {
@@ -598,7 +598,7 @@ void FormTest::screenReaderReadsTheResultWithItsButton()
         Label("Label1")->text());
 }
 
-void FormTest::doubtMark_data()
+void FormTest::noteMark_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("label");
@@ -611,14 +611,14 @@ void FormTest::doubtMark_data()
 
 // A doubtful figure shows a mark right of it whose tooltip and accessible description give the
 // doubts; a clean one shows none.
-void FormTest::doubtMark()
+void FormTest::noteMark()
 {
     QFETCH(QString, button);
     QFETCH(QString, label);
     QFETCH(bool, doubtful);
     const QByteArray labelName = label.toLatin1();
     if (doubtful)
-        RunDoubtfulWhetstone();
+        RunNotedWhetstone();
     else
         QTest::mouseClick(form->findChild<QPushButton *>(button), Qt::LeftButton);
     auto *result = Label(labelName.constData());
@@ -655,7 +655,7 @@ void FormTest::doubtMark()
 }
 
 // The mark takes room of its own: every designed part stays where and as large as it was.
-void FormTest::doubtMarkKeepsTheDesign()
+void FormTest::noteMarkKeepsTheDesign()
 {
     QMap<QString, QRect> before;
     for (auto *part : form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
@@ -664,7 +664,7 @@ void FormTest::doubtMarkKeepsTheDesign()
     for (auto *part : TextParts())
         texts.insert(part->objectName(), part->property("text").toString());
 
-    RunDoubtfulWhetstone();
+    RunNotedWhetstone();
     auto *mark = Mark("Label3");
     QVERIFY(mark && mark->isVisible());
     for (auto *part : form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
@@ -688,7 +688,7 @@ void FormTest::doubtMarkKeepsTheDesign()
 void FormTest::tabReachesTheDoubtNote()
 {
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    RunDoubtfulWhetstone();
+    RunNotedWhetstone();
     auto *mark = Mark("Label3");
     QVERIFY(mark);
     auto *link = form->findChild<QWidget *>(QStringLiteral("UrlLabel1"));
@@ -721,7 +721,7 @@ void FormTest::tabReachesTheDoubtNote()
     QCOMPARE(QApplication::focusWidget(), Button("Button2"));
 
     // The next figure is clean.
-    qobject_cast<DoubtMark *>(mark)->SetDoubts({});
+    qobject_cast<NoteMark *>(mark)->SetNotes({});
     QVERIFY(!mark->isVisible());
     Button("Button3")->setFocus();
     QTest::keyClick(Button("Button3"), Qt::Key_Tab);
@@ -730,9 +730,9 @@ void FormTest::tabReachesTheDoubtNote()
 
 // The sign is the style's warning icon drawn from its own image for the screen's density (1x,
 // 1.5x, 2x), pixel for pixel, not a smaller one stretched.
-void FormTest::doubtMarkIsDrawnAtTheScreensDensity()
+void FormTest::noteMarkIsDrawnAtTheScreensDensity()
 {
-    RunDoubtfulWhetstone();
+    RunNotedWhetstone();
     auto *mark = Mark("Label3");
     QVERIFY(mark);
     const qreal ratio = form->devicePixelRatioF();

@@ -179,7 +179,7 @@ void HistoryTest::dialogShowsTheComparisonAndThePlot()
             run.samples.push_back((i == 6 ? 0.9 : 1) * (6e6 + s * 10'000));
         run.value = run.samples[2];
         if (i == 2)
-            run.doubts = {"it had the processor for only 51 % of its run time"};
+            run.notes = {"it had the processor for only 51 % of its run time"};
         runs.push_back(run);
     }
     runs.push_back(runs[0]);

@@ -252,7 +252,7 @@ struct BetweenCase {
     ConditionsSnapshot before, after;
     std::optional<double> otherCpuPercent;
     std::optional<double> ownCpuPercent;
-    std::vector<std::string> doubts;
+    std::vector<std::string> notes;
 };
 
 const char *kQuietBefore = "cpu 100 0 0 100 0 0 0 0\ncpu0 50 0 0 50 0 0 0 0\n"
@@ -355,7 +355,7 @@ TEST_P(BetweenCases, CompetitionAndDoubts)
     }
     ASSERT_TRUE(conditions.ownCpuPercent);
     EXPECT_NEAR(*conditions.ownCpuPercent, *c.ownCpuPercent, 0.5);
-    EXPECT_EQ(conditions.Doubts(), c.doubts);
+    EXPECT_EQ(conditions.Notes(), c.notes);
 }
 
 // A 12 ms run that kept its processor, with procs_running read before and after it.
@@ -363,7 +363,7 @@ struct OtherProgramCase {
     const char *name;
     int runningBefore, runningAfter;
     std::optional<int> ownBeside; // empty: a figure other processors' work does not move
-    std::vector<std::string> doubts;
+    std::vector<std::string> notes;
 };
 
 const OtherProgramCase kOtherProgramCases[] = {
@@ -398,11 +398,11 @@ TEST_P(OtherProgramCases, JudgedWhereTheFigureWasMeasuredAlone)
         Conditions::Between(Snapshot(1000, 500, stat(c.runningBefore).c_str()),
                             Snapshot(1012, 512, stat(c.runningAfter).c_str()), 100.0);
     conditions.ownRunnableBeside = c.ownBeside;
-    EXPECT_EQ(conditions.Doubts(), c.doubts);
+    EXPECT_EQ(conditions.Notes(), c.notes);
     // What the figure is made of carries the judgement across the worker's pipe.
     const auto back = ConditionsFromLine(ConditionsToLine(conditions));
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->Doubts(), c.doubts);
+    EXPECT_EQ(back->Notes(), c.notes);
 }
 
 TEST(Conditions, MovedMeasurementIsJudgedOnTheWholeMachine)
@@ -431,7 +431,7 @@ TEST(Conditions, NothingKnownNothingGuessed)
     EXPECT_FALSE(conditions.frequency);
     EXPECT_FALSE(conditions.throttleEvents);
     EXPECT_FALSE(conditions.ownCpuPercent);
-    EXPECT_TRUE(conditions.Doubts().empty());
+    EXPECT_TRUE(conditions.Notes().empty());
 }
 
 TEST(Conditions, ThrottlingDuringTheRun)
@@ -442,7 +442,7 @@ TEST(Conditions, ThrottlingDuringTheRun)
     after.throttleCount = 13;
     const Conditions conditions = Conditions::Between(before, after, 100.0);
     EXPECT_EQ(conditions.throttleEvents, 3u);
-    EXPECT_EQ(conditions.Doubts(),
+    EXPECT_EQ(conditions.Notes(),
               std::vector<std::string>{"the processor was slowed down for heat 3 times"});
 }
 
@@ -461,7 +461,7 @@ TEST(Conditions, FineSourcesGiveSharesOfShortRuns)
     EXPECT_NEAR(*conditions.runQueueWaitPercent, 50, 0.01);
     ASSERT_TRUE(conditions.pressurePercent);
     EXPECT_NEAR(*conditions.pressurePercent, 25, 0.01);
-    EXPECT_EQ(conditions.Doubts(),
+    EXPECT_EQ(conditions.Notes(),
               std::vector<std::string>{"it had the processor for only 50 % of its run time"});
 }
 
@@ -520,7 +520,7 @@ TEST(ConditionsLine, CarriesEveryFieldAcrossAndRefusesMalformedLines)
     EXPECT_EQ(back->frequency->currentMHz, 2400.5);
     EXPECT_EQ(back->boost, true);
     EXPECT_EQ(back->throttleEvents, 4u);
-    EXPECT_EQ(back->Doubts(), conditions.Doubts());
+    EXPECT_EQ(back->Notes(), conditions.Notes());
 
     const auto empty = ConditionsFromLine("elapsed_ms=5");
     ASSERT_TRUE(empty);

@@ -39,7 +39,7 @@ struct KeptCase {
     std::vector<double> ownPercents;
     std::size_t kept;
     std::function<void(Conditions &)> changeWhole;
-    std::vector<std::string> doubts;
+    std::vector<std::string> notes;
     int othersDisturbed;
 };
 
@@ -81,7 +81,7 @@ TEST_P(KeptSampleConditions, TheKeptSampleIsJudgedTheOthersShown)
     Conditions whole = Whole();
     c.changeWhole(whole);
     const SampledFigure figure = SampledFigure::Of(whole, samples, {c.kept});
-    EXPECT_EQ(figure.conditions.Doubts(), c.doubts);
+    EXPECT_EQ(figure.conditions.Notes(), c.notes);
     EXPECT_EQ(figure.others.count, 8);
     EXPECT_EQ(figure.others.disturbed, c.othersDisturbed);
     // The sample's own readings, the whole's for what a sample cannot tell.
@@ -107,7 +107,7 @@ TEST(SampledFigureConditions, WithoutTheSamplesTheWholeIsJudged)
     for (const std::vector<std::size_t> &making :
          {std::vector<std::size_t>{}, std::vector<std::size_t>{9}}) {
         const SampledFigure figure = SampledFigure::Of(Whole(), nine, making);
-        EXPECT_EQ(figure.conditions.Doubts(),
+        EXPECT_EQ(figure.conditions.Notes(),
                   std::vector<std::string>{"it had the processor for only 70 % of its run time"});
         EXPECT_EQ(figure.others.count, 0);
     }
@@ -171,7 +171,7 @@ TEST_P(MedianSampleConditions, TheSamplesInTheMiddleAreJudged)
         samples.push_back(Sample(own));
     EXPECT_EQ(MedianSamples(c.values, samples), c.making);
     const SampledFigure figure = SampledFigure::OfMedian(Whole(kDisturbed), c.values, samples);
-    EXPECT_EQ(figure.conditions.Doubts().empty(), !c.doubtful);
+    EXPECT_EQ(figure.conditions.Notes().empty(), !c.doubtful);
     EXPECT_EQ(figure.others.count, static_cast<int>(c.values.size() - c.making.size()));
 }
 

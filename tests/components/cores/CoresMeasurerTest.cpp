@@ -46,7 +46,7 @@ public:
             if (progress)
                 progress(done, total);
         };
-        return CoresMeasurer(worker_, OfferReader(folder_.path()), KernelReader(folder_.path()))
+        return CoresMeasurer(worker_, AllowanceReader(folder_.path()), KernelReader(folder_.path()))
             .Run(repeat, logged, cancel);
     }
 

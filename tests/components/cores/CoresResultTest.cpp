@@ -30,7 +30,7 @@ CoresResult twoProcessors(double together0 = 100, double together1 = 100)
     result.repeat = 3;
     result.rows = {row(0, 100, together0), row(1, 100, together1)};
     for (int cpu : {0, 1})
-        result.offer.processors.push_back(ProcessorOffer{cpu, std::vector<int>{}, 0, {}});
+        result.offer.processors.push_back(ProcessorTopology{cpu, std::vector<int>{}, 0, {}});
     return result;
 }
 
@@ -169,7 +169,7 @@ TEST(CoresResult, AThousandAndTwentyFourProcessors)
     CoresResult result;
     for (int cpu = 0; cpu < 1024; ++cpu) {
         result.rows.push_back(row(cpu, 100, 95));
-        result.offer.processors.push_back(ProcessorOffer{cpu, std::vector<int>{cpu ^ 1}, 0, {}});
+        result.offer.processors.push_back(ProcessorTopology{cpu, std::vector<int>{cpu ^ 1}, 0, {}});
     }
     result.Conclude();
     EXPECT_DOUBLE_EQ(*result.efficiency, 0.95);

@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "on this processor computed 00000000000000aa"},
         // A busy machine or a new kernel changes the time taken, never the answer.
         HistoryCase{"OtherAnswerAfterADoubtOrANewKernel",
-                    {changed(answered(1, kA), [](StoredRun &r) { r.doubts = {"busy"}; })},
+                    {changed(answered(1, kA), [](StoredRun &r) { r.notes = {"busy"}; })},
                     changed(answered(9, kB), [](StoredRun &r) { r.fingerprint.kernel = "6.12"; }),
                     "this run computed 00000000000000bb, the earlier run of the same software on "
                     "this processor computed 00000000000000aa"},

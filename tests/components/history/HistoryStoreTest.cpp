@@ -43,13 +43,13 @@ TEST(HistoryStoreTest, KeepsEveryFieldOfARunOldestFirst)
     EXPECT_EQ(back.text, later.text);
     EXPECT_EQ(back.elapsedMs, later.elapsedMs);
     EXPECT_EQ(back.samples, later.samples);
-    EXPECT_EQ(back.doubts, later.doubts);
+    EXPECT_EQ(back.notes, later.notes);
     EXPECT_EQ(back.version, later.version);
     EXPECT_EQ(back.fingerprint, later.fingerprint);
     EXPECT_EQ(std::vector({back.answer, back.digest, back.software}),
               std::vector({later.answer, later.digest, later.software}));
-    EXPECT_TRUE(back.Doubtful());
-    EXPECT_FALSE(runs[0].Doubtful());
+    EXPECT_TRUE(back.Noted());
+    EXPECT_FALSE(runs[0].Noted());
 
     SqliteDatabase db(store.File(), SqliteDatabase::Mode::ReadOnly, 1000);
     EXPECT_EQ(db.IntegerOf("PRAGMA user_version"), HistoryStore::kSchemaVersion);

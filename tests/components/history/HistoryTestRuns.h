@@ -20,7 +20,7 @@ inline StoredRun MadeRun(std::int64_t second, std::vector<double> samples,
     run.value = run.samples.empty() ? 0 : run.samples[run.samples.size() / 2];
     run.text = "made";
     run.elapsedMs = 12.5;
-    run.doubts = std::move(doubts);
+    run.notes = std::move(doubts);
     run.conditionsJson = "{}";
     run.version = "1.0.0.0";
     run.fingerprint = {"GenuineIntel", "6",         "85",          "7",  "0x5003604",

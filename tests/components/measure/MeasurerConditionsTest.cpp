@@ -35,7 +35,7 @@ TEST(MeasurerConditions, TheWhetstoneIsJudgedBesideOtherPrograms)
                                 *new TWHETSTONE(&owner),
                                 ConditionsProbe(KernelReader(root.path())));
         const auto doubts =
-            measurer.Run(Measurement::Whetstone, FormatSettings(), 3).conditions.Doubts();
+            measurer.Run(Measurement::Whetstone, FormatSettings(), 3).conditions.Notes();
         EXPECT_EQ(std::count(doubts.begin(), doubts.end(), kBeside), running == 2 ? 1 : 0)
             << running << " running";
     }
@@ -51,7 +51,7 @@ TEST(MeasurerConditions, TheGenerationIsNeverDoubted)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     });
     EXPECT_GE(result.elapsedMs, 10);
-    EXPECT_EQ(result.conditions.Doubts(), std::vector<std::string>());
+    EXPECT_EQ(result.conditions.Notes(), std::vector<std::string>());
 }
 
 } // namespace

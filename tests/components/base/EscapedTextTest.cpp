@@ -1,8 +1,8 @@
-#include "base/ShownText.h"
+#include "base/EscapedText.h"
 
 #include <gtest/gtest.h>
 
-using cpugauge::ShownText;
+using cpugauge::EscapedText;
 
 struct ShownCase {
     const char *name;
@@ -40,11 +40,11 @@ INSTANTIATE_TEST_SUITE_P(Table, ShownTextCases, testing::ValuesIn(kShownCases),
 
 TEST_P(ShownTextCases, NothingCanDriveTheTerminal)
 {
-    EXPECT_EQ(ShownText(GetParam().text), GetParam().shown);
+    EXPECT_EQ(EscapedText(GetParam().text), GetParam().shown);
 }
 
-TEST(ShownText, AMessageKeepsAWindowsPathsBackslashes)
+TEST(EscapedText, AMessageKeepsAWindowsPathsBackslashes)
 {
-    EXPECT_EQ(ShownText("not found in C:\\users\\x\x1b", cpugauge::Backslashes::Kept),
+    EXPECT_EQ(EscapedText("not found in C:\\users\\x\x1b", cpugauge::Backslashes::Kept),
               "not found in C:\\users\\x\\x1b");
 }

@@ -1,4 +1,4 @@
-#include "host/SharedLibrary.h"
+#include "speed-host/SharedLibrary.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

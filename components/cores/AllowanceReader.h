@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cores/MachineOffer.h"
+#include "cores/ProcessorAllowance.h"
 
 #include <filesystem>
 #include <optional>
@@ -34,12 +34,12 @@ std::optional<std::vector<int>> ParseAllowedList(std::string_view status);
 // Reads what the machine offers from the kernel's files below root (the system's own by default,
 // a folder of copies in tests). Nothing is guessed: a missing or malformed file leaves its item
 // empty.
-class OfferReader {
+class AllowanceReader {
 public:
-    OfferReader();
-    explicit OfferReader(std::filesystem::path root) : root_(std::move(root)) {}
+    AllowanceReader();
+    explicit AllowanceReader(std::filesystem::path root) : root_(std::move(root)) {}
 
-    MachineOffer Read() const;
+    ProcessorAllowance Read() const;
 
 private:
     std::optional<std::string> read(const std::filesystem::path &relative) const;
@@ -52,8 +52,8 @@ private:
     std::optional<Group> groupOf(const std::string &controller) const;
     std::optional<double> readQuota() const;
     std::optional<std::vector<int>> readCpuset() const;
-    ProcessorOffer readProcessor(int cpu, const std::optional<std::vector<int>> &performance,
-                                 const std::optional<std::vector<int>> &efficiency) const;
+    ProcessorTopology readProcessor(int cpu, const std::optional<std::vector<int>> &performance,
+                                    const std::optional<std::vector<int>> &efficiency) const;
 
     std::filesystem::path root_;
 };

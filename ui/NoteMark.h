@@ -12,14 +12,14 @@ namespace cpugauge {
 // and shows the same note, so that the keyboard reaches what the mouse finds by hovering; the
 // figure's context menu opens from it too. It takes room of its own beside the label and moves
 // nothing.
-class DoubtMark : public QWidget {
+class NoteMark : public QWidget {
     Q_OBJECT
 public:
     // Beside label, next after focusBefore in the focus chain; hidden until it has doubts.
-    DoubtMark(QLabel *label, QWidget *focusBefore);
+    NoteMark(QLabel *label, QWidget *focusBefore);
 
     // The reasons the label's figure is doubtful, each for one line; none hides the mark.
-    void SetDoubts(const QStringList &doubts);
+    void SetNotes(const QStringList &doubts);
 
     QSize sizeHint() const override;
 
@@ -35,8 +35,8 @@ private:
     void place();
     void showNote();
 
-    QLabel *label_;
-    QIcon sign_;
+    QLabel *FLabel;
+    QIcon FSign;
 };
 
 } // namespace cpugauge

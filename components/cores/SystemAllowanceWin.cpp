@@ -1,4 +1,4 @@
-#include "cores/SystemOffer.h"
+#include "cores/SystemAllowance.h"
 
 #include <windows.h>
 
@@ -22,9 +22,9 @@ std::vector<int> processorsOf(KAFFINITY mask)
 
 } // namespace
 
-std::optional<MachineOffer> SystemOffer()
+std::optional<ProcessorAllowance> SystemAllowance()
 {
-    MachineOffer offer;
+    ProcessorAllowance offer;
     const DWORD active = GetActiveProcessorCount(0);
     if (active > 0) {
         offer.online.emplace();
@@ -35,7 +35,7 @@ std::optional<MachineOffer> SystemOffer()
     if (GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask) && processMask)
         offer.allowed = processorsOf(processMask);
 
-    std::map<int, ProcessorOffer> described;
+    std::map<int, ProcessorTopology> described;
     DWORD length = 0;
     GetLogicalProcessorInformationEx(RelationAll, nullptr, &length);
     std::vector<char> buffer(length);
@@ -70,7 +70,7 @@ std::optional<MachineOffer> SystemOffer()
         }
         for (const auto &[threads, efficiencyClass] : cores)
             for (const int cpu : threads) {
-                ProcessorOffer &one = described[cpu];
+                ProcessorTopology &one = described[cpu];
                 one.smtSiblings = threads;
                 std::erase(*one.smtSiblings, cpu);
                 // Only a hybrid processor has classes that differ.
@@ -80,7 +80,7 @@ std::optional<MachineOffer> SystemOffer()
             }
     }
     for (const int cpu : offer.Usable()) {
-        ProcessorOffer one = described[cpu];
+        ProcessorTopology one = described[cpu];
         one.cpu = cpu;
         offer.processors.push_back(one);
     }

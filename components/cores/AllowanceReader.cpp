@@ -1,8 +1,8 @@
-#include "cores/OfferReader.h"
+#include "cores/AllowanceReader.h"
 
 #include "conditions/KernelReader.h"
 #include "conditions/ProcessInfo.h"
-#include "cores/SystemOffer.h"
+#include "cores/SystemAllowance.h"
 
 #include <algorithm>
 #include <charconv>
@@ -148,14 +148,14 @@ std::optional<std::vector<int>> ParseAllowedList(std::string_view status)
     return std::nullopt;
 }
 
-OfferReader::OfferReader() : root_(KernelFilesRoot()) {}
+AllowanceReader::AllowanceReader() : root_(KernelFilesRoot()) {}
 
-std::optional<std::string> OfferReader::read(const std::filesystem::path &relative) const
+std::optional<std::string> AllowanceReader::read(const std::filesystem::path &relative) const
 {
     return ReadKernelFile(root_, relative);
 }
 
-std::optional<OfferReader::Group> OfferReader::groupOf(const std::string &controller) const
+std::optional<AllowanceReader::Group> AllowanceReader::groupOf(const std::string &controller) const
 {
     const auto cgroups = read("proc/self/cgroup");
     const auto mountInfo = read("proc/self/mountinfo");
@@ -192,7 +192,7 @@ std::optional<OfferReader::Group> OfferReader::groupOf(const std::string &contro
 }
 
 // A group's quota holds for everything below it: the smallest on the way up is the one that binds.
-std::optional<double> OfferReader::readQuota() const
+std::optional<double> AllowanceReader::readQuota() const
 {
     const auto group = groupOf("cpu");
     if (!group)
@@ -218,7 +218,7 @@ std::optional<double> OfferReader::readQuota() const
     }
 }
 
-std::optional<std::vector<int>> OfferReader::readCpuset() const
+std::optional<std::vector<int>> AllowanceReader::readCpuset() const
 {
     const auto group = groupOf("cpuset");
     if (!group)
@@ -235,11 +235,11 @@ std::optional<std::vector<int>> OfferReader::readCpuset() const
     return std::nullopt;
 }
 
-ProcessorOffer OfferReader::readProcessor(int cpu,
-                                          const std::optional<std::vector<int>> &performance,
-                                          const std::optional<std::vector<int>> &efficiency) const
+ProcessorTopology
+AllowanceReader::readProcessor(int cpu, const std::optional<std::vector<int>> &performance,
+                               const std::optional<std::vector<int>> &efficiency) const
 {
-    ProcessorOffer offer;
+    ProcessorTopology offer;
     offer.cpu = cpu;
     const std::filesystem::path topology = std::filesystem::path("sys/devices/system/cpu") /
                                            ("cpu" + std::to_string(cpu)) / "topology";
@@ -260,12 +260,12 @@ ProcessorOffer OfferReader::readProcessor(int cpu,
     return offer;
 }
 
-MachineOffer OfferReader::Read() const
+ProcessorAllowance AllowanceReader::Read() const
 {
     if (root_.empty())
-        if (auto offer = SystemOffer())
+        if (auto offer = SystemAllowance())
             return *offer;
-    MachineOffer offer;
+    ProcessorAllowance offer;
     if (const auto text = read("sys/devices/system/cpu/online")) {
         offer.online = ParseCpuList(*text);
         if (offer.online && offer.online->empty())

@@ -9,7 +9,7 @@ namespace cpugauge {
 enum class CoreType { Performance, Efficiency };
 
 // One processor as the system describes it; what it does not say stays empty.
-struct ProcessorOffer {
+struct ProcessorTopology {
     int cpu = 0;
     std::optional<std::vector<int>> smtSiblings; // the other hardware threads of its core
     std::optional<int> package;
@@ -17,16 +17,16 @@ struct ProcessorOffer {
 };
 
 // What the machine offers the program, each item read where the system exposes it.
-struct MachineOffer {
+struct ProcessorAllowance {
     std::optional<std::vector<int>> online;
-    std::optional<std::vector<int>> allowed; // by the program's affinity
-    std::optional<double> quotaProcessors;   // the cgroup's CPU quota, in processors
-    std::optional<std::vector<int>> cpuset;  // the cgroup's processors
-    std::vector<ProcessorOffer> processors;  // the ones the program may use, in order
+    std::optional<std::vector<int>> allowed;   // by the program's affinity
+    std::optional<double> quotaProcessors;     // the cgroup's CPU quota, in processors
+    std::optional<std::vector<int>> cpuset;    // the cgroup's processors
+    std::vector<ProcessorTopology> processors; // the ones the program may use, in order
 
     // The processors to measure: those allowed and online, as far as the system says.
     std::vector<int> Usable() const;
-    const ProcessorOffer *Processor(int cpu) const;
+    const ProcessorTopology *Processor(int cpu) const;
 };
 
 std::string CoreTypeName(CoreType type);

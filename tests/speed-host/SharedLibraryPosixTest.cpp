@@ -1,6 +1,6 @@
 // The plug-in is loaded only as the file the trust check passed.
 #include "TempDir.h"
-#include "host/SharedLibrary.h"
+#include "speed-host/SharedLibrary.h"
 #include "speed/PluginTrust.h"
 
 #include <gtest/gtest.h>

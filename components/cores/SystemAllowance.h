@@ -1,13 +1,13 @@
 #pragma once
 
-#include "cores/MachineOffer.h"
+#include "cores/ProcessorAllowance.h"
 
 #include <optional>
 
 namespace cpugauge {
 
 // What the machine offers as a system without the kernel's files tells it through its own calls
-// (SystemOfferWin.cpp); nullopt where the files say it (SystemOfferPosix.cpp).
-std::optional<MachineOffer> SystemOffer();
+// (SystemAllowanceWin.cpp); nullopt where the files say it (SystemAllowancePosix.cpp).
+std::optional<ProcessorAllowance> SystemAllowance();
 
 } // namespace cpugauge

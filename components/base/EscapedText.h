@@ -11,6 +11,6 @@ namespace cpugauge {
 // An argument is quoted back exactly, its backslashes doubled; a message keeps them, so that a
 // Windows path in it reads as a path.
 enum class Backslashes { Doubled, Kept };
-std::string ShownText(std::string_view text, Backslashes backslashes = Backslashes::Doubled);
+std::string EscapedText(std::string_view text, Backslashes backslashes = Backslashes::Doubled);
 
 } // namespace cpugauge

@@ -1,8 +1,8 @@
-#include "base/ShownText.h"
+#include "base/EscapedText.h"
 
 namespace cpugauge {
 
-std::string ShownText(std::string_view text, Backslashes backslashes)
+std::string EscapedText(std::string_view text, Backslashes backslashes)
 {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;

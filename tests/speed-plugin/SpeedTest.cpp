@@ -1,5 +1,5 @@
 #include "SpeedIndex.h"
-#include "host/SharedLibrary.h"
+#include "speed-host/SharedLibrary.h"
 #include "speed/CPU.h"
 #include "speed/SpeedPlugin.h"
 

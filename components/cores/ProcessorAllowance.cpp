@@ -1,10 +1,10 @@
-#include "cores/MachineOffer.h"
+#include "cores/ProcessorAllowance.h"
 
 #include <algorithm>
 
 namespace cpugauge {
 
-std::vector<int> MachineOffer::Usable() const
+std::vector<int> ProcessorAllowance::Usable() const
 {
     std::vector<int> usable;
     const auto listed = [](const std::optional<std::vector<int>> &list, int cpu) {
@@ -16,10 +16,10 @@ std::vector<int> MachineOffer::Usable() const
     return usable;
 }
 
-const ProcessorOffer *MachineOffer::Processor(int cpu) const
+const ProcessorTopology *ProcessorAllowance::Processor(int cpu) const
 {
     const auto found = std::find_if(processors.begin(), processors.end(),
-                                    [cpu](const ProcessorOffer &p) { return p.cpu == cpu; });
+                                    [cpu](const ProcessorTopology &p) { return p.cpu == cpu; });
     return found == processors.end() ? nullptr : &*found;
 }
 

@@ -1,4 +1,4 @@
-#include "cores/OfferReader.h"
+#include "cores/AllowanceReader.h"
 
 #include "TempDir.h"
 
@@ -30,7 +30,7 @@ Files twoProcessors(Files more)
     return files;
 }
 
-struct OfferCase {
+struct AllowanceCase {
     const char *name;
     Files files;
     std::vector<int> usable;
@@ -40,7 +40,7 @@ struct OfferCase {
     std::optional<CoreType> typeOfLast; // of the last usable processor
 };
 
-const OfferCase kOfferCases[] = {
+const AllowanceCase kAllowanceCases[] = {
     {"NothingExposed", {}, {}, {}, {}, {}, {}},
     {"OnlineWithoutAffinity",
      {{"sys/devices/system/cpu/online", "0-3\n"}},
@@ -180,21 +180,21 @@ const OfferCase kOfferCases[] = {
      {}},
 };
 
-class OfferReaderCases : public testing::TestWithParam<OfferCase> {
+class AllowanceReaderCases : public testing::TestWithParam<AllowanceCase> {
 protected:
     test::TempDir temp_{testing::UnitTest::GetInstance()->current_test_info()->name()};
 };
-INSTANTIATE_TEST_SUITE_P(Table, OfferReaderCases, testing::ValuesIn(kOfferCases),
+INSTANTIATE_TEST_SUITE_P(Table, AllowanceReaderCases, testing::ValuesIn(kAllowanceCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_P(OfferReaderCases, ReadsWhatIsExposedAndNothingElse)
+TEST_P(AllowanceReaderCases, ReadsWhatIsExposedAndNothingElse)
 {
-    const OfferCase &expected = GetParam();
+    const AllowanceCase &expected = GetParam();
     for (const auto &[path, text] : expected.files) {
         fs::create_directories((temp_.path() / path).parent_path());
         std::ofstream(temp_.path() / path, std::ios::binary) << text;
     }
-    const MachineOffer offer = OfferReader(temp_.path()).Read();
+    const ProcessorAllowance offer = AllowanceReader(temp_.path()).Read();
     EXPECT_EQ(offer.Usable(), expected.usable);
     ASSERT_EQ(offer.processors.size(), expected.usable.size());
     EXPECT_EQ(offer.quotaProcessors, expected.quota);
@@ -205,12 +205,12 @@ TEST_P(OfferReaderCases, ReadsWhatIsExposedAndNothingElse)
     }
 }
 
-TEST(OfferReader, AThousandAndTwentyFourProcessors)
+TEST(AllowanceReader, AThousandAndTwentyFourProcessors)
 {
     test::TempDir temp("AThousandProcessors");
     fs::create_directories(temp.path() / "sys/devices/system/cpu");
     std::ofstream(temp.path() / "sys/devices/system/cpu/online", std::ios::binary) << "0-1023\n";
-    const MachineOffer offer = OfferReader(temp.path()).Read();
+    const ProcessorAllowance offer = AllowanceReader(temp.path()).Read();
     ASSERT_EQ(offer.processors.size(), 1024u);
     EXPECT_EQ(offer.processors.back().cpu, 1023);
     EXPECT_FALSE(offer.processors.back().package);

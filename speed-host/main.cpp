@@ -6,7 +6,7 @@
 #include "conditions/ConditionsLine.h"
 #include "conditions/ConditionsProbe.h"
 #include "conditions/SampledFigure.h"
-#include "host/SharedLibrary.h"
+#include "speed-host/SharedLibrary.h"
 #include "speed/SpeedHost.h"
 #include "speed/SpeedPlugin.h"
 

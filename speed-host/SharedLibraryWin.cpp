@@ -1,4 +1,4 @@
-#include "host/SharedLibrary.h"
+#include "speed-host/SharedLibrary.h"
 
 #include "base/SystemMessageWin.h"
 

@@ -1,4 +1,4 @@
-#include "DoubtMark.h"
+#include "NoteMark.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -20,15 +20,15 @@ constexpr int kFrame = 2;
 // A picture to a screen reader, not the empty panel a plain widget would be.
 QAccessibleInterface *CreateAccessible(const QString &className, QObject *object)
 {
-    if (className == QLatin1String("cpugauge::DoubtMark"))
+    if (className == QLatin1String("cpugauge::NoteMark"))
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Graphic);
     return nullptr;
 }
 } // namespace
 
-DoubtMark::DoubtMark(QLabel *label, QWidget *focusBefore)
-    : QWidget(label->parentWidget()), label_(label),
-      sign_(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this))
+NoteMark::NoteMark(QLabel *label, QWidget *focusBefore)
+    : QWidget(label->parentWidget()), FLabel(label),
+      FSign(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this))
 {
     static const bool accessible = [] {
         QAccessible::installFactory(&CreateAccessible);
@@ -44,7 +44,7 @@ DoubtMark::DoubtMark(QLabel *label, QWidget *focusBefore)
     label->installEventFilter(this);
 }
 
-void DoubtMark::SetDoubts(const QStringList &doubts)
+void NoteMark::SetNotes(const QStringList &doubts)
 {
     if (doubts.isEmpty()) {
         hide();
@@ -54,38 +54,38 @@ void DoubtMark::SetDoubts(const QStringList &doubts)
     for (const QString &doubt : doubts)
         lines << tr("Doubtful: %1").arg(doubt);
     setToolTip(lines.join(QLatin1Char('\n')));
-    setAccessibleName(tr("%1 is doubtful").arg(label_->text()));
+    setAccessibleName(tr("%1 is doubtful").arg(FLabel->text()));
     setAccessibleDescription(toolTip());
     place();
     show();
 }
 
-QSize DoubtMark::sizeHint() const
+QSize NoteMark::sizeHint() const
 {
     const int side = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this) + 2 * kFrame;
     return {side, side};
 }
 
-bool DoubtMark::eventFilter(QObject *watched, QEvent *event)
+bool NoteMark::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == label_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+    if (watched == FLabel && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         place();
     return QWidget::eventFilter(watched, event);
 }
 
 // A space right of the figure, centred on its line.
-void DoubtMark::place()
+void NoteMark::place()
 {
-    const QRect figure = label_->geometry();
-    const int gap = label_->fontMetrics().horizontalAdvance(QLatin1Char(' '));
+    const QRect figure = FLabel->geometry();
+    const int gap = FLabel->fontMetrics().horizontalAdvance(QLatin1Char(' '));
     move(figure.right() + 1 + gap, figure.top() + (figure.height() - height()) / 2);
 }
 
 // QIcon picks or scales its image to the device pixels, so the sign is sharp at any scale.
-void DoubtMark::paintEvent(QPaintEvent *)
+void NoteMark::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    sign_.paint(&painter, rect().adjusted(kFrame, kFrame, -kFrame, -kFrame));
+    FSign.paint(&painter, rect().adjusted(kFrame, kFrame, -kFrame, -kFrame));
     if (hasFocus()) {
         QStyleOptionFocusRect option;
         option.initFrom(this);
@@ -95,7 +95,7 @@ void DoubtMark::paintEvent(QPaintEvent *)
 
 // Once the change of focus is over: a tooltip hides at any focus event, and the style gets one
 // after the widget.
-void DoubtMark::focusInEvent(QFocusEvent *event)
+void NoteMark::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
     QMetaObject::invokeMethod(
@@ -107,14 +107,14 @@ void DoubtMark::focusInEvent(QFocusEvent *event)
         Qt::QueuedConnection);
 }
 
-void DoubtMark::focusOutEvent(QFocusEvent *event)
+void NoteMark::focusOutEvent(QFocusEvent *event)
 {
     QToolTip::hideText();
     QWidget::focusOutEvent(event);
 }
 
 // Space or Enter shows the note again once it has timed out.
-void DoubtMark::keyPressEvent(QKeyEvent *event)
+void NoteMark::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Space:
@@ -128,16 +128,16 @@ void DoubtMark::keyPressEvent(QKeyEvent *event)
 }
 
 // The sign belongs to its figure: the figure's menu, where the keyboard opens it from the button.
-void DoubtMark::contextMenuEvent(QContextMenuEvent *event)
+void NoteMark::contextMenuEvent(QContextMenuEvent *event)
 {
     const QPoint at = event->reason() == QContextMenuEvent::Mouse
-                          ? label_->mapFromGlobal(event->globalPos())
-                          : label_->rect().bottomLeft();
-    QContextMenuEvent forwarded(event->reason(), at, label_->mapToGlobal(at), event->modifiers());
-    QCoreApplication::sendEvent(label_, &forwarded);
+                          ? FLabel->mapFromGlobal(event->globalPos())
+                          : FLabel->rect().bottomLeft();
+    QContextMenuEvent forwarded(event->reason(), at, FLabel->mapToGlobal(at), event->modifiers());
+    QCoreApplication::sendEvent(FLabel, &forwarded);
 }
 
-void DoubtMark::showNote()
+void NoteMark::showNote()
 {
     QToolTip::showText(mapToGlobal(QPoint(0, height())), toolTip(), this, rect());
 }

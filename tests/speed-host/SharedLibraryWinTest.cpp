@@ -1,6 +1,6 @@
 #include "TempDir.h"
 #include "base/Exception.h"
-#include "host/SharedLibrary.h"
+#include "speed-host/SharedLibrary.h"
 #include "speed/CPU.h"
 #include "speed/SpeedPlugin.h"
 

@@ -1,0 +1,11 @@
+#include "cores/SystemAllowance.h"
+
+namespace cpugauge {
+
+// Linux says it in /proc and /sys, read by AllowanceReader.
+std::optional<ProcessorAllowance> SystemAllowance()
+{
+    return std::nullopt;
+}
+
+} // namespace cpugauge
