@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "KeyboardContextMenu.h"
 #include "X11IconName.h"
 #include "base/Exception.h"
 #include "cpugauge-version.h"
@@ -9,7 +10,12 @@
 #include <QGridLayout>
 #include <QIcon>
 #include <QMessageBox>
+#include <QScreen>
+#include <QStyle>
+#include <QTextEdit>
+#include <QtMath>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -31,12 +37,41 @@ void MakeRoomForCaption(QMessageBox &box)
         box.fontMetrics().horizontalAdvance(box.windowTitle()) + kClientFrameIconAndButtons;
     grid->addItem(new QSpacerItem(width, 0), grid->rowCount(), 0, 1, grid->columnCount());
 }
+
+// The widest a message box lets its contents be, as QMessageBox reckons it.
+int MessageBoxWidthLimit(const QMessageBox &box)
+{
+    const int screen = box.screen()->availableGeometry().width();
+    return screen <= 1024 ? screen : std::min(screen - 480, 1000);
+}
+
+// Qt shows the details in a box as narrow as the message and breaks their lines at hyphens and
+// slashes, or anywhere: a path is cut inside a name. They are not broken at all: the box is as
+// wide as their longest line, within the width a message box allows, and a longer line scrolls.
+void WidenDetails(QMessageBox &box)
+{
+    auto *details = box.findChild<QTextEdit *>();
+    if (!details)
+        return;
+    details->setLineWrapMode(QTextEdit::NoWrap);
+    int widest = 0;
+    for (const QString &line : box.detailedText().split(QLatin1Char('\n')))
+        widest = std::max(widest, details->fontMetrics().horizontalAdvance(line));
+    const int around =
+        2 * details->frameWidth() + qCeil(2 * details->document()->documentMargin()) +
+        details->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + details->cursorWidth();
+    const QMargins margins = box.layout()->contentsMargins();
+    details->setMinimumWidth(
+        std::min(widest + around, MessageBoxWidthLimit(box) - margins.left() - margins.right()));
+}
 } // namespace
 
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv), FFormatSettings(FormatSettingsFrom(QLocale::system())),
       FDateStyle(DateStyleFrom(QLocale::system()))
-{}
+{
+    installEventFilter(new KeyboardContextMenu(this));
+}
 
 TApplication::~TApplication() = default;
 
@@ -185,8 +220,10 @@ void TApplication::ShowError(const QString &message, const QString &details)
 {
     QMessageBox box(QMessageBox::Critical, Title(), message, QMessageBox::Ok, FMainForm);
     // The reason (the loader's, a signal's) behind "Show Details...", the text itself unchanged.
-    if (!details.isEmpty())
+    if (!details.isEmpty()) {
         box.setDetailedText(details);
+        WidenDetails(box);
+    }
     MakeRoomForCaption(box);
     box.exec();
 }

@@ -36,6 +36,9 @@ HistoryDialog::HistoryDialog(Measurement measurement, const std::filesystem::pat
     setWindowTitle(tr("History of %1").arg(caption));
     ui->Plot->setAccessibleName(tr("Runs of %1 over time").arg(caption));
     ui->Sentence->setAccessibleName(tr("Comparison"));
+    // QLabel takes the focus of text selectable by keyboard only from a click; Tab reaches the
+    // sentence between the plot and Close.
+    ui->Sentence->setFocusPolicy(Qt::StrongFocus);
     connect(ui->Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     const std::string key = RowOf(measurement).key;

@@ -1,6 +1,7 @@
 #include "Plus.h"
 
 #include "Application.h"
+#include "PlusFormAccessible.h"
 #include "ui_PlusForm.h"
 
 #include <QPainter>
@@ -20,6 +21,7 @@ constexpr QPoint kDesignedPosition(200, 108);
 
 TPlusForm::TPlusForm(QWidget *parent) : QWidget(parent)
 {
+    InstallPlusFormAccessibleFactory();
     if (auto *application = TApplication::Instance())
         FOldTitle = application->Title();
     Ui::PlusForm().setupUi(this);

@@ -14,7 +14,8 @@ namespace cpugauge {
 
 ResultMenu::ResultMenu(QLabel *label, QAbstractButton *button, Measurement measurement,
                        std::filesystem::path historyFile)
-    : QObject(label), FLabel(label), FMeasurement(measurement), FHistoryFile(std::move(historyFile))
+    : QObject(label), FLabel(label), FDesignedText(label->text()), FMeasurement(measurement),
+      FHistoryFile(std::move(historyFile))
 {
     label->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(label, &QWidget::customContextMenuRequested, this,
@@ -26,7 +27,9 @@ QMenu *ResultMenu::Menu()
 {
     if (!FMenu) {
         FMenu = new QMenu(FLabel);
-        FMenu->addAction(tr("Copy"), this, [this] { TApplication::Guard([this] { Copy(); }); });
+        FCopy =
+            FMenu->addAction(tr("Copy"), this, [this] { TApplication::Guard([this] { Copy(); }); });
+        connect(FMenu, &QMenu::aboutToShow, this, [this] { FCopy->setEnabled(HasFigure()); });
         QAction *history = FMenu->addAction(
             tr("History…"), this, [this] { TApplication::Guard([this] { ShowHistory(); }); });
         history->setEnabled(!FHistoryFile.empty());
@@ -41,7 +44,13 @@ QMenu *ResultMenu::Menu()
 
 void ResultMenu::Copy() const
 {
-    QGuiApplication::clipboard()->setText(FLabel->text());
+    if (HasFigure())
+        QGuiApplication::clipboard()->setText(FLabel->text());
+}
+
+bool ResultMenu::HasFigure() const
+{
+    return FLabel->text() != FDesignedText;
 }
 
 void ResultMenu::ShowHistory()

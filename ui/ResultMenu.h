@@ -3,6 +3,7 @@
 #include "measure/Measurement.h"
 
 #include <QObject>
+#include <QString>
 
 #include <filesystem>
 
@@ -18,7 +19,8 @@ class HistoryDialog;
 // A result label's context menu: "Copy" its figure, "History…" of its measurement, and after
 // them the actions added to the label itself. The
 // menu is made when first asked for, so the form is as it was until then. From the keyboard, the
-// menu key or Shift+F10 on the label's button opens it too.
+// menu key or Shift+F10 on the label's button opens it too. Until the label shows a figure, its
+// designed caption stands there and "Copy" is disabled.
 class ResultMenu : public QObject {
     Q_OBJECT
 public:
@@ -30,6 +32,7 @@ public:
     // The dialog "History…" opened last, while it is open.
     HistoryDialog *Dialog() const { return FDialog; }
 
+    // Puts the figure on the clipboard; nothing before there is one.
     void Copy() const;
     void ShowHistory();
 
@@ -38,11 +41,14 @@ protected:
 
 private:
     void popup(const QPoint &globalPosition);
+    bool HasFigure() const;
 
     QLabel *FLabel;
+    QString FDesignedText;
     Measurement FMeasurement;
     std::filesystem::path FHistoryFile;
     QMenu *FMenu = nullptr;
+    QAction *FCopy = nullptr;
     HistoryDialog *FDialog = nullptr;
 };
 

@@ -32,6 +32,13 @@ FormatSettings UserFormatSettings()
     const auto *application = TApplication::Instance();
     return application ? application->GetFormatSettings() : FormatSettings();
 }
+
+// Every box the window shows is captioned as the error handler captions its own.
+QString BoxCaption(const QWidget &form)
+{
+    const auto *application = TApplication::Instance();
+    return application ? application->Title() : form.windowTitle();
+}
 } // namespace
 
 TPlusStyleForm::TPlusStyleForm(QWidget *parent)
@@ -56,6 +63,10 @@ TPlusStyleForm::TPlusStyleForm(QWidget *parent)
     connect(ui->Button3, &QPushButton::clicked, this, Guarded(this, &TPlusStyleForm::Button3Click));
     for (auto *button : {ui->Button1, ui->Button2, ui->Button3})
         button->installEventFilter(this);
+    // A screen reader reads each result with its button, which the label labels.
+    ui->Label1->setBuddy(ui->Button1);
+    ui->Label2->setBuddy(ui->Button2);
+    ui->Label3->setBuddy(ui->Button3);
     new ResultMenu(ui->Label1, ui->Button1, Measurement::Cpu, FHistoryFile);
     new ResultMenu(ui->Label2, ui->Button2, Measurement::Speed, FHistoryFile);
     new ResultMenu(ui->Label3, ui->Button3, Measurement::Whetstone, FHistoryFile);
@@ -114,7 +125,7 @@ void TPlusStyleForm::ShowResult(QPushButton *button, QLabel *label, const Measur
         details.append(unsaved);
         if (!std::exchange(FHistoryWarned, true)) {
             // The figure stands; the box only tells, and waits for nobody.
-            auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(), unsaved,
+            auto *box = new QMessageBox(QMessageBox::Warning, BoxCaption(*this), unsaved,
                                         QMessageBox::Ok, this);
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->setWindowModality(Qt::NonModal);
@@ -126,6 +137,8 @@ void TPlusStyleForm::ShowResult(QPushButton *button, QLabel *label, const Measur
     label->adjustSize();
     label->setToolTip(details.join(QLatin1Char('\n')));
     label->setAccessibleDescription(label->toolTip());
+    // The focus stays on the button: a screen reader says its new description after the press.
+    button->setAccessibleDescription(label->text());
     ShowNotes(button, label, result);
 }
 

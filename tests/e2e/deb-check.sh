@@ -33,11 +33,17 @@ for file in ./usr/bin/cpugauge ./usr/bin/cpugauge-cli ./usr/lib/cpugauge/CPU.dll
 done
 echo "ok: contents"
 
-# Debian's own checks: no error; the warnings left are explained in docs/install.md.
-lintian --allow-root --fail-on error "$deb" \
+# Debian's own checks, their notes and the package's overrides shown too: no error or warning,
+# and the programs hardened as Debian builds its own. What is left is explained in
+# docs/install.md.
+lintian --allow-root --display-info --show-overrides --fail-on error,warning "$deb" \
     >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; exit 1; }
 cat "$work/lintian.log"
-echo "ok: lintian finds no error"
+if grep -E '^[EWI]: cpugauge: hardening-' "$work/lintian.log"; then
+    echo "not hardened as Debian's own packages are"
+    exit 1
+fi
+echo "ok: lintian finds no error or warning, and the programs are hardened"
 
 # Resolves the dependencies against this system without installing anything.
 apt-get -s install "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; exit 1; }

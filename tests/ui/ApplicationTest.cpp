@@ -5,11 +5,16 @@
 #include "base/Exception.h"
 #include "base/Format.h"
 
+#include <QAbstractButton>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QProcess>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <stdexcept>
@@ -44,6 +49,7 @@ private Q_SLOTS:
     void guardShowsErrorBox_data();
     void guardShowsErrorBox();
     void loopGoesOnAfterError();
+    void errorDetailsKeepNamesWhole();
     void formatSettingsFrom_data();
     void formatSettingsFrom();
     void dateStyleFrom_data();
@@ -157,6 +163,41 @@ void ApplicationTest::loopGoesOnAfterError()
     QVERIFY(laterEventServed);
     QCOMPARE(catcher.Count(), 1);
     QCOMPARE(catcher.Text(), QStringLiteral("failed."));
+}
+
+// The details keep each line whole, a path never cut inside a name, and the box is wide enough to
+// show them without scrolling sideways.
+void ApplicationTest::errorDetailsKeepNamesWhole()
+{
+    const std::string details =
+        "CPU.dll not found in /usr/lib/x86_64-linux-gnu/plugins-of-this-machine, "
+        "/opt/lib/cpugauge\n"
+        "while calling Speed in /opt/lib/cpugauge/CPU.dll; after 5000 ms; run by /opt/lib/host";
+    MessageBoxCatcher catcher;
+    QStringList broken;
+    int sideways = -1;
+    catcher.SetInspector([&](QMessageBox &box) {
+        for (QAbstractButton *button : box.buttons()) {
+            if (box.buttonRole(button) == QMessageBox::ActionRole)
+                button->click(); // "Show Details..."
+        }
+        auto *text = box.findChild<QTextEdit *>();
+        QVERIFY(text && text->isVisible());
+        for (QTextBlock block = text->document()->begin(); block.isValid(); block = block.next()) {
+            const QTextLayout *layout = block.layout();
+            for (int line = 1; line < layout->lineCount(); ++line) {
+                const int start = layout->lineAt(line).textStart();
+                if (!block.text().at(start - 1).isSpace())
+                    broken << block.text().mid(start - 10, 20);
+            }
+        }
+        sideways = text->horizontalScrollBar()->maximum();
+    });
+    TApplication::Guard([&] { throw Exception("Cannot load CPU.dll ", details); });
+    QCOMPARE(catcher.Count(), 1);
+    QCOMPARE(catcher.DetailedText(), QString::fromStdString(details));
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QStringLiteral(" | "))));
+    QCOMPARE(sideways, 0);
 }
 
 void ApplicationTest::formatSettingsFrom_data()

@@ -73,6 +73,7 @@ private Q_SLOTS:
     void errorBox_data();
     void errorBox();
     void resultDetailsInTooltipAndDescription();
+    void screenReaderReadsTheResultWithItsButton();
     void noteMark_data();
     void noteMark();
     void noteMarkKeepsTheDesign();
@@ -572,6 +573,29 @@ void FormTest::resultDetailsInTooltipAndDescription()
     QTest::mouseClick(Button("Button3"), Qt::LeftButton);
     QCOMPARE(Label("Label3")->text(), QStringLiteral("1,250,000.00"));
     QVERIFY(!Label("Label3")->toolTip().contains(QStringLiteral("readings")));
+}
+
+// Each result label labels its button (AT-SPI's labelled-by and label-for), and the button's
+// description is the figure it showed last, so that a screen reader says it after the press.
+void FormTest::screenReaderReadsTheResultWithItsButton()
+{
+    for (const auto &[button, label] :
+         {std::pair("Button1", "Label1"), std::pair("Button2", "Label2"),
+          std::pair("Button3", "Label3")}) {
+        QAccessibleInterface *pressed = QAccessible::queryAccessibleInterface(Button(button));
+        QAccessibleInterface *result = QAccessible::queryAccessibleInterface(Label(label));
+        QVERIFY(pressed && result);
+        QVERIFY2(pressed->relations(QAccessible::Label).contains({result, QAccessible::Label}),
+                 button);
+        QVERIFY2(
+            result->relations(QAccessible::Labelled).contains({pressed, QAccessible::Labelled}),
+            label);
+        QCOMPARE(pressed->text(QAccessible::Description), QString()); // no figure yet
+    }
+    QTest::mouseClick(Button("Button1"), Qt::LeftButton);
+    QCOMPARE(
+        QAccessible::queryAccessibleInterface(Button("Button1"))->text(QAccessible::Description),
+        Label("Label1")->text());
 }
 
 void FormTest::noteMark_data()

@@ -5,13 +5,17 @@
 #include "ResultMenu.h"
 #include "TestMain.h"
 #include "Unit1.h"
+#include "UrlLabel.h"
 #include "history/HistoryStore.h"
 #include "measure/MeasurementTable.h"
 
 #include <QAccessible>
+#include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -107,6 +111,8 @@ private Q_SLOTS:
     void formUnchangedUntilTheMenuIsUsed();
     void copyTakesTheFigure();
     void menuFromTheKeyboard();
+    void shiftF10OpensTheMenu_data();
+    void shiftF10OpensTheMenu();
     void dialogShowsTheComparisonAndThePlot();
     void dialogClosesWithEscape();
     void clickSavesItsResult();
@@ -165,13 +171,26 @@ void HistoryTest::formUnchangedUntilTheMenuIsUsed()
     menu->close();
 }
 
+// Copy takes the figure once there is one; the designed "Label1" before it is none.
 void HistoryTest::copyTakesTheFigure()
 {
-    QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
     auto *label = form->findChild<QLabel *>(QStringLiteral("Label1"));
+    QAction *copy = Menu("Label1")->Menu()->actions()[0];
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    Q_EMIT label->customContextMenuRequested(QPoint(2, 2));
+    QVERIFY(Menu("Label1")->Menu()->isVisible());
+    QVERIFY(!copy->isEnabled());
+    Menu("Label1")->Menu()->close();
+    copy->trigger();
+    Menu("Label1")->Copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+
+    QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
     QVERIFY(!label->text().isEmpty());
-    QGuiApplication::clipboard()->clear();
-    Menu("Label1")->Menu()->actions()[0]->trigger();
+    Q_EMIT label->customContextMenuRequested(QPoint(2, 2));
+    QVERIFY(copy->isEnabled());
+    Menu("Label1")->Menu()->close();
+    copy->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), label->text());
 }
 
@@ -189,6 +208,42 @@ void HistoryTest::menuFromTheKeyboard()
                             button->mapToGlobal(QPoint(1, 1)));
     QCoreApplication::sendEvent(button, &mouse);
     QVERIFY(!Menu("Label2")->Menu()->isVisible());
+}
+
+void HistoryTest::shiftF10OpensTheMenu_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("label"); // whose menu opens; none: the link's own
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("button") << QStringLiteral("Button2") << QStringLiteral("Label2")
+                            << Qt::KeyboardModifiers(Qt::ShiftModifier) << true;
+    QTest::newRow("contact link") << QStringLiteral("UrlLabel1") << QString()
+                                  << Qt::KeyboardModifiers(Qt::ShiftModifier) << true;
+    QTest::newRow("F10 alone") << QStringLiteral("Button2") << QStringLiteral("Label2")
+                               << Qt::KeyboardModifiers(Qt::NoModifier) << false;
+    QTest::newRow("Ctrl+Shift+F10")
+        << QStringLiteral("Button2") << QStringLiteral("Label2")
+        << Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::ControlModifier) << false;
+}
+
+// Shift+F10 opens what the menu key opens, wherever the focus is.
+void HistoryTest::shiftF10OpensTheMenu()
+{
+    QFETCH(QString, focus);
+    QFETCH(QString, label);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, opens);
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    auto *widget = form->findChild<QWidget *>(focus);
+    widget->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), widget);
+    QMenu *menu = label.isEmpty() ? form->findChild<TUrlLabel *>(focus)->PopupMenu()
+                                  : Menu(label.toLatin1().constData())->Menu();
+    // The menu pops up while the key is handled.
+    QTest::keyClick(widget, Qt::Key_F10, modifiers);
+    QCOMPARE(menu->isVisible(), opens);
+    menu->close();
 }
 
 void HistoryTest::dialogShowsTheComparisonAndThePlot()
@@ -257,7 +312,15 @@ void HistoryTest::dialogClosesWithEscape()
     QTRY_VERIFY(dialog && dialog->isVisible());
     QCOMPARE(dialog->Sentence(), QStringLiteral("not comparable: no run is stored"));
     QCOMPARE(dialog->Plot()->accessibleDescription(), QStringLiteral("No runs are kept."));
-    QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
+    // Tab walks the plot, the sentence and Close, and wraps.
+    QCOMPARE(dialog->focusWidget(), dialog->Plot());
+    const QList<QWidget *> order{
+        dialog->findChild<QLabel *>(QStringLiteral("Sentence")),
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Close), dialog->Plot()};
+    for (QWidget *next : order) {
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
+        QCOMPARE(dialog->focusWidget(), next);
+    }
     QTest::keyClick(dialog->focusWidget(), Qt::Key_Escape);
     QTRY_VERIFY(!dialog);
 }
@@ -285,6 +348,8 @@ void HistoryTest::unreadableHistoryIsLeftAloneAndTheFigureShown()
                                        QStringLiteral(" is not a history cpugauge can read")),
              qPrintable(label->toolTip()));
     QCOMPARE(form->findChildren<QMessageBox *>().size(), 1); // told once, not on every click
+    // Captioned as every other box the window shows.
+    QCOMPARE(form->findChild<QMessageBox *>()->windowTitle(), TApplication::Instance()->Title());
     QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
     QCOMPARE(form->findChildren<QMessageBox *>().size(), 1);
     std::ifstream in(HistoryFile(), std::ios::binary);

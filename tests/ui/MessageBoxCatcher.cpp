@@ -21,6 +21,8 @@ void MessageBoxCatcher::Poll()
         icon_ = box->icon();
         modal_ = box->isModal();
         width_ = box->width();
+        if (inspect_)
+            inspect_(*box);
         box->done(QMessageBox::Ok);
     }
 }

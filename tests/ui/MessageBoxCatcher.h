@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
+
 // Finds the modal message box an action opens, records it and closes it, so that a test never
 // blocks on the box's own event loop. Start it before the action.
 class MessageBoxCatcher : public QObject {
@@ -19,6 +21,8 @@ public:
     QMessageBox::Icon Icon() const { return icon_; }
     bool WasModal() const { return modal_; }
     int Width() const { return width_; }
+    // Called with each box found, before it is closed.
+    void SetInspector(std::function<void(QMessageBox &)> inspect) { inspect_ = std::move(inspect); }
 
 private:
     void Poll();
@@ -31,4 +35,5 @@ private:
     QMessageBox::Icon icon_ = QMessageBox::NoIcon;
     bool modal_ = false;
     int width_ = 0;
+    std::function<void(QMessageBox &)> inspect_;
 };

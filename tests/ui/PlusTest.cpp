@@ -3,6 +3,7 @@
 #include "TestMain.h"
 #include "Unit1.h"
 
+#include <QAccessible>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSignalSpy>
@@ -21,6 +22,7 @@ private Q_SLOTS:
     void otherStateChangesLeaveTheTitle_data();
     void otherStateChangesLeaveTheTitle();
     void mdiChildKeepsTheOrdinaryBehaviour();
+    void screenReadersSeeAWindow();
 
 private:
     QStringList Titles(const QSignalSpy &spy) const;
@@ -134,6 +136,24 @@ void PlusTest::mdiChildKeepsTheOrdinaryBehaviour()
     QCOMPARE(QColor(flat.pixel(0, 0)), background);
     QVERIFY(QColor(edged.pixel(0, 0)) != background);
     QCOMPARE(child->contentsMargins(), QMargins(2, 2, 2, 2));
+}
+
+// A top-level form is a window to a screen reader (a frame to AT-SPI), not a filler panel; inside
+// an MDI area it is the client of its sub-window.
+void PlusTest::screenReadersSeeAWindow()
+{
+    TPlusStyleForm form;
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&form);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::Window);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("PlusStyleForm"));
+    QVERIFY(accessible->childCount() >= 10); // the buttons, the labels and the link as before
+
+    QMdiArea area;
+    auto *child = new TPlusForm;
+    child->SetFormStyle(TPlusForm::fsMDIChild);
+    area.addSubWindow(child);
+    QCOMPARE(QAccessible::queryAccessibleInterface(child)->role(), QAccessible::Client);
 }
 
 CPUGAUGE_UI_TEST_MAIN(PlusTest)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Holds the window's manual page to the form: clean for groff, and naming every button by the
-# caption the form gives it. Usage: window-docs-check.sh MANPAGE FORM_UI
+# Holds the window's manual page to the form and the program: clean for groff, naming every button
+# by the caption the form gives it, and every option the program's --help lists in its OPTIONS.
+# Usage: window-docs-check.sh MANPAGE FORM_UI PROGRAM
 set -euo pipefail
-manpage=$1 form=$2
+manpage=$1 form=$2 program=$3
 warnings=$(groff -man -Tascii -ww -z "$manpage" 2>&1)
 [[ -z $warnings ]] || { echo "groff warns about the manual page:"; echo "$warnings"; exit 1; }
 page=$(groff -man -rHY=0 -Tascii -P-c -P-b -P-u "$manpage" 2>/dev/null | tr -s ' \n' '  ')
@@ -18,4 +19,13 @@ done <<<"$captions"
 for phrase in "W A I T !" "Doubtful:" "SEE ALSO" "cpugauge-cli(1)"; do
     grep -qF -- "$phrase" <<<"$page" || { echo "the manual page lacks \"$phrase\""; exit 1; }
 done
-echo "ok: the window's manual page names the three buttons and what they show"
+# The OPTIONS section: from its heading to the next one.
+options=$(groff -man -rHY=0 -Tascii -P-c -P-b -P-u "$manpage" 2>/dev/null |
+    sed -n '/^OPTIONS$/,/^[A-Z]/{/^[A-Z]/!p}')
+listed=$("$program" --help | sed -n 's/^  \(-[^ ]*\).*/\1/p')
+[[ -n $listed ]] || { echo "$program --help lists no option"; exit 1; }
+while IFS= read -r option; do
+    grep -qF -- "$option" <<<"$options" ||
+        { echo "the manual page's OPTIONS do not name $option, which --help lists"; exit 1; }
+done <<<"$listed"
+echo "ok: the window's manual page names the three buttons, what they show and the options"
