@@ -29,8 +29,17 @@ StoredRun run(std::int64_t timeMs, Measurement measurement, double value,
     stored.measurement = RowOf(measurement).key;
     stored.value = value;
     stored.samples = {value};
-    stored.fingerprint = {"GenuineIntel", "6",         "142",         "9",  "0xf4",
-                          kernel,         "KVMKVMKVM", "performance", "0-3"};
+    stored.fingerprint = {"GenuineIntel",
+                          "6",
+                          "142",
+                          "9",
+                          "0xf4",
+                          kernel,
+                          "KVMKVMKVM",
+                          "performance",
+                          "0-3",
+                          "glibc 2.36",
+                          "cpugauge 1.0.0.0"};
     return stored;
 }
 

@@ -33,8 +33,9 @@ inline StoredRun PlotRun(std::int64_t timeMs, double value, Kind kind = Kind::Cl
         run.notes = {"another program used the processor 40 % of the run"};
     if (kind == Kind::Wrong)
         run.answer = "wrong";
-    run.fingerprint = {"GenuineIntel", "6",         "85",          "7",  "0x5003604",
-                       kernel,         "KVMKVMKVM", "performance", "0-1"};
+    run.fingerprint = {
+        "GenuineIntel", "6",           "85",  "7",          "0x5003604",       kernel,
+        "KVMKVMKVM",    "performance", "0-1", "glibc 2.36", "cpugauge 1.0.0.0"};
     return run;
 }
 
