@@ -360,171 +360,165 @@ TEST_F(CliHistoryTest, ComparesAndNamesTheStepTheRunsShow)
     EXPECT_NEAR(json["trend"]["percent"].get<double>(), -4, 0.1);
     EXPECT_GT(json["trend"]["confidence"].get<double>(), 99.9);
     EXPECT_EQ(json["trend"]["changed"], "the kernel changed from 6.1.0-17-amd64 to 6.1.0-18-amd64");
+}
 
-    // The samples of a Prometheus text file by series ("name{labels}"), its comments left out.
-    std::map<std::string, double> seriesOf(const std::filesystem::path &file)
-    {
-        std::map<std::string, double> series;
-        std::ifstream in(file);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.starts_with("#"))
-                continue;
-            const auto blank = line.rfind(' ');
-            double value = 0;
-            std::from_chars(line.data() + blank + 1, line.data() + line.size(), value);
-            series[line.substr(0, blank)] = value;
-        }
-        return series;
+// The samples of a Prometheus text file by series ("name{labels}"), its comments left out.
+std::map<std::string, double> seriesOf(const std::filesystem::path &file)
+{
+    std::map<std::string, double> series;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.starts_with("#"))
+            continue;
+        const auto blank = line.rfind(' ');
+        double value = 0;
+        std::from_chars(line.data() + blank + 1, line.data() + line.size(), value);
+        series[line.substr(0, blank)] = value;
     }
+    return series;
+}
 
-    std::size_t countOf(const std::map<std::string, double> &series, const std::string &prefix)
-    {
-        return static_cast<std::size_t>(
-            std::count_if(series.begin(), series.end(),
-                          [&](const auto &s) { return s.first.starts_with(prefix); }));
+std::size_t countOf(const std::map<std::string, double> &series, const std::string &prefix)
+{
+    return static_cast<std::size_t>(std::count_if(
+        series.begin(), series.end(), [&](const auto &s) { return s.first.starts_with(prefix); }));
+}
+
+// The file tells the machine as its history keeps it, and the latest step in its clean runs of
+// each measurement, with the time of the first run after it, whether this run is kept or not;
+// no step where its runs hold none.
+TEST_F(CliHistoryTest, PrometheusFileCarriesTheMachineAndTheLatestStepInItsRuns)
+{
+    const auto file = dir_ / "cpugauge.prom";
+    ASSERT_EQ(run("whetstone --prometheus " + file.string()), 0) << err_;
+    const StoredRun real = store_.Runs().at(0);
+    auto series = seriesOf(file);
+    const Fingerprint &f = real.fingerprint;
+    EXPECT_EQ(
+        series["cpugauge_machine_info{cpu_vendor=\"" + f.cpuVendor + "\",cpu_family=\"" +
+               f.cpuFamily + "\",cpu_model=\"" + f.cpuModel + "\",cpu_stepping=\"" + f.cpuStepping +
+               "\",microcode=\"" + f.microcode + "\",kernel=\"" + f.kernel + "\"}"],
+        1);
+    EXPECT_EQ(countOf(series, "cpugauge_machine_info"), 1u);
+    EXPECT_EQ(countOf(series, "cpugauge_step_"), 0u);
+
+    // Sixteen hourly runs of this machine, the last eight a fifth slower, a doubtful one at a
+    // third of the speed between them.
+    std::vector<StoredRun> runs;
+    for (int i = 0; i < 17; ++i) {
+        StoredRun made = real;
+        made.timeMs = real.timeMs - (17 - i) * 3'600'000;
+        made.samples = {i == 4 ? 2e6 : i < 9 ? 6e6 : 4.8e6};
+        made.value = made.samples[0];
+        made.notes.clear();
+        if (i == 4)
+            made.notes = {"it had the processor for only 31 % of its run time"};
+        runs.push_back(made);
     }
-
-    // The file tells the machine as its history keeps it, and the latest step in its clean runs of
-    // each measurement, with the time of the first run after it, whether this run is kept or not;
-    // no step where its runs hold none.
-    TEST_F(CliHistoryTest, PrometheusFileCarriesTheMachineAndTheLatestStepInItsRuns)
-    {
-        const auto file = dir_ / "cpugauge.prom";
-        ASSERT_EQ(run("whetstone --prometheus " + file.string()), 0) << err_;
-        const StoredRun real = store_.Runs().at(0);
-        auto series = seriesOf(file);
-        const Fingerprint &f = real.fingerprint;
-        EXPECT_EQ(series["cpugauge_machine_info{cpu_vendor=\"" + f.cpuVendor + "\",cpu_family=\"" +
-                         f.cpuFamily + "\",cpu_model=\"" + f.cpuModel + "\",cpu_stepping=\"" +
-                         f.cpuStepping + "\",microcode=\"" + f.microcode + "\",kernel=\"" +
-                         f.kernel + "\"}"],
-                  1);
-        EXPECT_EQ(countOf(series, "cpugauge_machine_info"), 1u);
-        EXPECT_EQ(countOf(series, "cpugauge_step_"), 0u);
-
-        // Sixteen hourly runs of this machine, the last eight a fifth slower, a doubtful one at a
-        // third of the speed between them.
-        std::vector<StoredRun> runs;
-        for (int i = 0; i < 17; ++i) {
-            StoredRun made = real;
-            made.timeMs = real.timeMs - (17 - i) * 3'600'000;
-            made.samples = {i == 4 ? 2e6 : i < 9 ? 6e6 : 4.8e6};
-            made.value = made.samples[0];
-            made.notes.clear();
-            if (i == 4)
-                made.notes = {"it had the processor for only 31 % of its run time"};
-            runs.push_back(made);
-        }
-        std::filesystem::remove(store_.File());
-        store_.Save(runs);
-        for (const char *kept : {"--no-save ", ""}) {
-            ASSERT_EQ(run(std::string(kept) + "whetstone --prometheus " + file.string()), 0)
-                << err_;
-            series = seriesOf(file);
-            EXPECT_NEAR(series["cpugauge_step_percent{measurement=\"whetstone\"}"], -20, 1e-9)
-                << kept;
-            EXPECT_EQ(series["cpugauge_step_time_seconds{measurement=\"whetstone\"}"],
-                      static_cast<double>(runs[9].timeMs) / 1000)
-                << kept;
-            EXPECT_EQ(countOf(series, "cpugauge_step_"), 2u) << kept;
-        }
+    std::filesystem::remove(store_.File());
+    store_.Save(runs);
+    for (const char *kept : {"--no-save ", ""}) {
+        ASSERT_EQ(run(std::string(kept) + "whetstone --prometheus " + file.string()), 0) << err_;
+        series = seriesOf(file);
+        EXPECT_NEAR(series["cpugauge_step_percent{measurement=\"whetstone\"}"], -20, 1e-9) << kept;
+        EXPECT_EQ(series["cpugauge_step_time_seconds{measurement=\"whetstone\"}"],
+                  static_cast<double>(runs[9].timeMs) / 1000)
+            << kept;
+        EXPECT_EQ(countOf(series, "cpugauge_step_"), 2u) << kept;
     }
+}
 
-    // A history it cannot read costs the steps alone: the figures and the machine are written, and
-    // the status is that of the measurement.
-    TEST_F(CliHistoryTest, PrometheusFileWithoutAHistoryToReadHasNoSteps)
-    {
-        std::filesystem::create_directories(store_.File().parent_path());
-        std::ofstream(store_.File()) << "my own notes\n";
-        const auto file = dir_ / "cpugauge.prom";
-        for (const char *kept : {"--no-save ", ""}) {
-            ASSERT_EQ(run(std::string(kept) + "whetstone --prometheus " + file.string()), 0)
-                << err_;
-            const auto series = seriesOf(file);
-            EXPECT_EQ(series.count("cpugauge_whetstone_kwips"), 1u) << kept;
-            EXPECT_EQ(countOf(series, "cpugauge_machine_info{"), 1u) << kept;
-            EXPECT_EQ(countOf(series, "cpugauge_step_"), 0u) << kept;
-        }
-        EXPECT_EQ(fileBytes(), "my own notes\n");
+// A history it cannot read costs the steps alone: the figures and the machine are written, and
+// the status is that of the measurement.
+TEST_F(CliHistoryTest, PrometheusFileWithoutAHistoryToReadHasNoSteps)
+{
+    std::filesystem::create_directories(store_.File().parent_path());
+    std::ofstream(store_.File()) << "my own notes\n";
+    const auto file = dir_ / "cpugauge.prom";
+    for (const char *kept : {"--no-save ", ""}) {
+        ASSERT_EQ(run(std::string(kept) + "whetstone --prometheus " + file.string()), 0) << err_;
+        const auto series = seriesOf(file);
+        EXPECT_EQ(series.count("cpugauge_whetstone_kwips"), 1u) << kept;
+        EXPECT_EQ(countOf(series, "cpugauge_machine_info{"), 1u) << kept;
+        EXPECT_EQ(countOf(series, "cpugauge_step_"), 0u) << kept;
     }
+    EXPECT_EQ(fileBytes(), "my own notes\n");
+}
 
-    // An earlier run planted in the history, made from a real one with one thing changed.
-    struct PlantedCase {
-        const char *name;
-        bool otherDigest, otherSoftware, otherProcessor;
-        bool wrong;
-    };
+// An earlier run planted in the history, made from a real one with one thing changed.
+struct PlantedCase {
+    const char *name;
+    bool otherDigest, otherSoftware, otherProcessor;
+    bool wrong;
+};
 
-    void PrintTo(const PlantedCase &c, std::ostream *out)
-    {
-        *out << c.name;
+void PrintTo(const PlantedCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class PlantedAnswerTest : public CliHistoryTest, public testing::WithParamInterface<PlantedCase> {};
+
+// A later run must compute what the earlier runs of the same software on the same processor
+// computed; other software or another processor may compute otherwise.
+TEST_P(PlantedAnswerTest, OnlyTheSameSoftwareOnTheSameProcessorMustAgree)
+{
+    const PlantedCase &c = GetParam();
+    ASSERT_EQ(run("whetstone"), 0) << err_;
+    StoredRun planted = store_.Runs().at(0);
+    ASSERT_EQ(planted.answer, "same");
+    ASSERT_EQ(planted.digest.size(), 16u);
+    if (c.otherDigest)
+        planted.digest.back() = planted.digest.back() == '0' ? '1' : '0';
+    if (c.otherSoftware)
+        planted.software += " and something else";
+    if (c.otherProcessor)
+        planted.fingerprint.cpuModel += "1";
+    std::filesystem::remove(store_.File());
+    store_.Save({planted});
+
+    ASSERT_EQ(run("--json whetstone"), c.wrong ? 4 : 0) << out_ << err_;
+    const auto json = nlohmann::json::parse(out_);
+    EXPECT_EQ(json["whetstone"]["answer"], c.wrong ? "wrong" : "same") << out_;
+    const auto runs = store_.Runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1].answer, c.wrong ? "wrong" : "same");
+    if (!c.wrong)
+        return;
+    EXPECT_EQ(json["whetstone"]["answer_detail"],
+              "this run computed " + runs[1].digest +
+                  ", the earlier run of the same software on this processor computed " +
+                  planted.digest)
+        << out_;
+    EXPECT_NE(err_.find("cpugauge-cli: Wrong answer from the Whetstone on "), std::string::npos)
+        << err_;
+    EXPECT_EQ(run("compare whetstone"), 0);
+    EXPECT_EQ(out_, "Whetstones Index: not comparable: the latest run computed a wrong answer\n");
+    EXPECT_EQ(run("history whetstone"), 0);
+    EXPECT_NE(out_.substr(out_.rfind('\n', out_.size() - 2)).find("  whetstone  wrong answer"),
+              std::string::npos)
+        << out_;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlantedAnswerTest,
+                         testing::Values(PlantedCase{"OtherDigest", true, false, false, true},
+                                         PlantedCase{"SameDigest", false, false, false, false},
+                                         PlantedCase{"OtherSoftware", true, true, false, false},
+                                         PlantedCase{"OtherProcessor", true, false, true, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CliHistoryTest, RefusesOptionsThatDoNotGoTogether)
+{
+    for (const char *arguments :
+         {"--plot x.svg", "compare --plot x.svg", "history --repeat 3", "--fail-if-slower 5",
+          "compare --fail-if-slower x", "compare --fail-if-slower 101", "history --no-save",
+          "--changes", "compare --changes", "history --changes=yes"}) {
+        EXPECT_EQ(run(arguments), 2) << arguments;
+        EXPECT_NE(err_.find("Try 'cpugauge-cli --help'."), std::string::npos) << arguments;
     }
-
-    class PlantedAnswerTest : public CliHistoryTest,
-                              public testing::WithParamInterface<PlantedCase> {};
-
-    // A later run must compute what the earlier runs of the same software on the same processor
-    // computed; other software or another processor may compute otherwise.
-    TEST_P(PlantedAnswerTest, OnlyTheSameSoftwareOnTheSameProcessorMustAgree)
-    {
-        const PlantedCase &c = GetParam();
-        ASSERT_EQ(run("whetstone"), 0) << err_;
-        StoredRun planted = store_.Runs().at(0);
-        ASSERT_EQ(planted.answer, "same");
-        ASSERT_EQ(planted.digest.size(), 16u);
-        if (c.otherDigest)
-            planted.digest.back() = planted.digest.back() == '0' ? '1' : '0';
-        if (c.otherSoftware)
-            planted.software += " and something else";
-        if (c.otherProcessor)
-            planted.fingerprint.cpuModel += "1";
-        std::filesystem::remove(store_.File());
-        store_.Save({planted});
-
-        ASSERT_EQ(run("--json whetstone"), c.wrong ? 4 : 0) << out_ << err_;
-        const auto json = nlohmann::json::parse(out_);
-        EXPECT_EQ(json["whetstone"]["answer"], c.wrong ? "wrong" : "same") << out_;
-        const auto runs = store_.Runs();
-        ASSERT_EQ(runs.size(), 2u);
-        EXPECT_EQ(runs[1].answer, c.wrong ? "wrong" : "same");
-        if (!c.wrong)
-            return;
-        EXPECT_EQ(json["whetstone"]["answer_detail"],
-                  "this run computed " + runs[1].digest +
-                      ", the earlier run of the same software on this processor computed " +
-                      planted.digest)
-            << out_;
-        EXPECT_NE(err_.find("cpugauge-cli: Wrong answer from the Whetstone on "), std::string::npos)
-            << err_;
-        EXPECT_EQ(run("compare whetstone"), 0);
-        EXPECT_EQ(out_,
-                  "Whetstones Index: not comparable: the latest run computed a wrong answer\n");
-        EXPECT_EQ(run("history whetstone"), 0);
-        EXPECT_NE(out_.substr(out_.rfind('\n', out_.size() - 2)).find("  whetstone  wrong answer"),
-                  std::string::npos)
-            << out_;
-    }
-
-    INSTANTIATE_TEST_SUITE_P(
-        Table, PlantedAnswerTest,
-        testing::Values(PlantedCase{"OtherDigest", true, false, false, true},
-                        PlantedCase{"SameDigest", false, false, false, false},
-                        PlantedCase{"OtherSoftware", true, true, false, false},
-                        PlantedCase{"OtherProcessor", true, false, true, false}),
-        [](const auto &info) { return std::string(info.param.name); });
-
-    TEST_F(CliHistoryTest, RefusesOptionsThatDoNotGoTogether)
-    {
-        for (const char *arguments :
-             {"--plot x.svg", "compare --plot x.svg", "history --repeat 3", "--fail-if-slower 5",
-              "compare --fail-if-slower x", "compare --fail-if-slower 101", "history --no-save",
-              "--changes", "compare --changes", "history --changes=yes"}) {
-            EXPECT_EQ(run(arguments), 2) << arguments;
-            EXPECT_NE(err_.find("Try 'cpugauge-cli --help'."), std::string::npos) << arguments;
-        }
-        EXPECT_FALSE(std::filesystem::exists(store_.File()));
-    }
+    EXPECT_FALSE(std::filesystem::exists(store_.File()));
+}
 
 } // namespace
 } // namespace cpugauge::test
