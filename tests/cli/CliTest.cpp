@@ -494,7 +494,11 @@ TEST_F(CliRunTest, SustainedRunReportsItsSlices)
     EXPECT_EQ(nlohmann::json(sustained["reasons"]), nlohmann::json(counted));
     const auto &fall = sustained["first_fall_s"];
     EXPECT_TRUE(fall.is_null() || fall.get<double>() > 0) << fall;
-    const auto series = seriesIn(file);
+    // Beside the machine's labels, which every file with a history carries.
+    auto series = seriesIn(file);
+    std::erase_if(series, [](const auto &sample) {
+        return sample.first.rfind("cpugauge_machine_info{", 0) == 0;
+    });
     EXPECT_EQ(series,
               (std::map<std::string, double>{{"cpugauge_whetstone_sustained_kwips", held},
                                              {"cpugauge_whetstone_sustained_ratio", held / peak}}));
