@@ -476,7 +476,8 @@ TEST_F(CliRunTest, SustainedRunReportsItsSlices)
     EXPECT_GT(held, 0);
     EXPECT_DOUBLE_EQ(sustained["ratio"].get<double>(), held / peak);
     const auto &slices = sustained["slices"];
-    ASSERT_GE(slices.size(), 10u) << sustained;
+    // Under an emulator one Whetstone may outlast a slice's tenth of a second.
+    ASSERT_GE(slices.size(), std::string_view(CLI_EMULATOR).empty() ? 10u : 1u) << sustained;
     std::map<std::string, int> counted;
     double best = 0, start = -1;
     for (const auto &slice : slices) {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package, checks its contents and that its dependencies resolve, and runs the
-# programs from the unpacked package. Usage: deb-check.sh BUILD_DIR APP_ID
+# programs from the unpacked package. Usage: deb-check.sh BUILD_DIR APP_ID [hardened|unhardened]
 set -euo pipefail
 build=$(cd "$1" && pwd)
 id=$2
+hardening=${3:-hardened}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -39,11 +40,11 @@ echo "ok: contents"
 lintian --allow-root --display-info --show-overrides --fail-on error,warning "$deb" \
     >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; exit 1; }
 cat "$work/lintian.log"
-if grep -E '^[EWI]: cpugauge: hardening-' "$work/lintian.log"; then
+if [[ $hardening == hardened ]] && grep -E '^[EWI]: cpugauge: hardening-' "$work/lintian.log"; then
     echo "not hardened as Debian's own packages are"
     exit 1
 fi
-echo "ok: lintian finds no error or warning, and the programs are hardened"
+echo "ok: lintian finds no error or warning, and the programs are $hardening"
 
 # Resolves the dependencies against this system without installing anything.
 apt-get -s install "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; exit 1; }

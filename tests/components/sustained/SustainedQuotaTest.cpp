@@ -100,6 +100,9 @@ bool namesQuota(const SustainedSlice &slice)
 // within two slices of it, and say why. The test compares the run's slices with each other only.
 TEST(SustainedQuota, HalfAProcessorSetDuringTheRun)
 {
+#ifdef CPUGAUGE_TESTS_EMULATED
+    GTEST_SKIP() << "under an emulator one Whetstone outlasts the slices this test counts";
+#endif
     QuotaGroup group;
     if (const std::string refused = group.Make(); !refused.empty())
         GTEST_SKIP() << refused;
