@@ -279,15 +279,21 @@ void PrintTo(const TrendingCase &c, std::ostream *out)
 class CompareTrendTest : public testing::TestWithParam<TrendingCase> {
 protected:
     // The sentence's day is local; the C library reads TZ again only when told to.
-    void SetUp() override
+    void SetUp() override { setZone("UTC0"); }
+    void TearDown() override { setZone(""); }
+
+    static void setZone(const char *zone)
     {
-        setenv("TZ", "UTC", 1);
+#ifdef _WIN32
+        _putenv_s("TZ", zone);
+        _tzset();
+#else
+        if (*zone)
+            setenv("TZ", zone, 1);
+        else
+            unsetenv("TZ");
         tzset();
-    }
-    void TearDown() override
-    {
-        unsetenv("TZ");
-        tzset();
+#endif
     }
 };
 
