@@ -434,7 +434,7 @@ TEST_F(CliHistoryTest, PrometheusFileCarriesTheMachineAndTheLatestStepInItsRuns)
 TEST_F(CliHistoryTest, PrometheusFileWithoutAHistoryToReadHasNoSteps)
 {
     std::filesystem::create_directories(store_.File().parent_path());
-    std::ofstream(store_.File()) << "my own notes\n";
+    std::ofstream(store_.File(), std::ios::binary) << "my own notes\n";
     const auto file = dir_ / "cpugauge.prom";
     for (const char *kept : {"--no-save ", ""}) {
         ASSERT_EQ(run(std::string(kept) + "whetstone --prometheus " + file.string()), 0) << err_;
