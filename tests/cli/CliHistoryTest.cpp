@@ -390,10 +390,6 @@ std::size_t countOf(const std::map<std::string, double> &series, const std::stri
 // no step where its runs hold none.
 TEST_F(CliHistoryTest, PrometheusFileCarriesTheMachineAndTheLatestStepInItsRuns)
 {
-#ifdef _WIN32
-    // Known gap: under Wine the planted step gives no step gauge; not yet found why.
-    GTEST_SKIP() << "the step gauge is not yet checked on Windows";
-#endif
     const auto file = dir_ / "cpugauge.prom";
     ASSERT_EQ(run("whetstone --prometheus " + file.string()), 0) << err_;
     const StoredRun real = store_.Runs().at(0);
@@ -413,7 +409,8 @@ TEST_F(CliHistoryTest, PrometheusFileCarriesTheMachineAndTheLatestStepInItsRuns)
     for (int i = 0; i < 17; ++i) {
         StoredRun made = real;
         made.timeMs = real.timeMs - (17 - i) * 3'600'000;
-        made.samples = {i == 4 ? 2e6 : i < 9 ? 6e6 : 4.8e6};
+        // At the level this machine measures now, so that the run this test adds is no step.
+        made.samples = {i == 4 ? real.value / 3 : i < 9 ? real.value : real.value * 0.8};
         made.value = made.samples[0];
         made.notes.clear();
         if (i == 4)
