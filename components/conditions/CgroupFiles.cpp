@@ -1,4 +1,5 @@
 #include "conditions/CgroupFiles.h"
+#include "conditions/TextFields.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,42 +8,9 @@ namespace cpugauge {
 
 namespace {
 
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.remove_suffix(1);
-    return text;
-}
-
-template <class T> std::optional<T> numberOf(std::string_view text)
-{
-    text = trimmed(text);
-    T value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
-std::vector<std::string_view> split(std::string_view text, char separator)
-{
-    std::vector<std::string_view> parts;
-    while (true) {
-        const auto end = text.find(separator);
-        parts.push_back(text.substr(0, end));
-        if (end == std::string_view::npos)
-            return parts;
-        text.remove_prefix(end + 1);
-    }
-}
-
-std::vector<std::string_view> lines(std::string_view text)
-{
-    auto all = split(text, '\n');
-    if (!all.empty() && all.back().empty())
-        all.pop_back();
-    return all;
-}
+using text::Lines;
+using text::Split;
+using text::Trimmed;
 
 // Mount points escape blanks and backslashes as \040, \134 and so on.
 std::string unescaped(std::string_view text)
@@ -94,14 +62,14 @@ std::optional<CgroupPlace> placeOf(const MountEntry &mount, const CgroupEntry &g
 std::vector<MountEntry> ParseMountInfo(std::string_view text)
 {
     std::vector<MountEntry> mounts;
-    for (const std::string_view line : lines(text)) {
-        const auto fields = split(line, ' ');
+    for (const std::string_view line : Lines(text)) {
+        const auto fields = Split(line, ' ');
         const auto dash = std::find(fields.begin(), fields.end(), "-");
         if (fields.size() < 5 || dash == fields.end() || fields.end() - dash < 4 ||
             dash - fields.begin() < 6)
             continue;
         MountEntry mount{unescaped(fields[3]), unescaped(fields[4]), std::string(dash[1]), {}};
-        for (const std::string_view option : split(dash[3], ','))
+        for (const std::string_view option : Split(dash[3], ','))
             mount.superOptions.emplace_back(option);
         mounts.push_back(std::move(mount));
     }
@@ -111,7 +79,7 @@ std::vector<MountEntry> ParseMountInfo(std::string_view text)
 std::vector<CgroupEntry> ParseCgroups(std::string_view text)
 {
     std::vector<CgroupEntry> groups;
-    for (const std::string_view line : lines(text)) {
+    for (const std::string_view line : Lines(text)) {
         const auto first = line.find(':');
         const auto second = first == std::string_view::npos ? first : line.find(':', first + 1);
         if (second == std::string_view::npos)
@@ -119,7 +87,7 @@ std::vector<CgroupEntry> ParseCgroups(std::string_view text)
         CgroupEntry entry;
         const std::string_view controllers = line.substr(first + 1, second - first - 1);
         if (!controllers.empty())
-            for (const std::string_view controller : split(controllers, ','))
+            for (const std::string_view controller : Split(controllers, ','))
                 entry.controllers.emplace_back(controller);
         entry.path = std::string(line.substr(second + 1));
         if (entry.path.starts_with('/'))
@@ -130,11 +98,11 @@ std::vector<CgroupEntry> ParseCgroups(std::string_view text)
 
 std::optional<CpuQuota> ParseCpuMax(std::string_view text)
 {
-    const auto fields = split(trimmed(text), ' ');
+    const auto fields = Split(Trimmed(text), ' ');
     if (fields.size() != 2 || fields[0] == "max")
         return std::nullopt;
-    const auto quota = numberOf<std::uint64_t>(fields[0]);
-    const auto period = numberOf<std::uint64_t>(fields[1]);
+    const auto quota = text::NumberOf<std::uint64_t>(fields[0]);
+    const auto period = text::NumberOf<std::uint64_t>(fields[1]);
     if (!quota || !period || *period == 0 || *quota == 0)
         return std::nullopt;
     return CpuQuota{*quota, *period};
@@ -142,8 +110,8 @@ std::optional<CpuQuota> ParseCpuMax(std::string_view text)
 
 std::optional<CpuQuota> ParseCfsQuota(std::string_view quota, std::string_view period)
 {
-    const auto q = numberOf<long long>(quota);
-    const auto p = numberOf<long long>(period);
+    const auto q = text::NumberOf<long long>(quota);
+    const auto p = text::NumberOf<long long>(period);
     if (!q || !p || *q <= 0 || *p <= 0)
         return std::nullopt;
     return CpuQuota{static_cast<std::uint64_t>(*q), static_cast<std::uint64_t>(*p)};

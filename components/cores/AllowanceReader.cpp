@@ -2,6 +2,7 @@
 
 #include "conditions/KernelReader.h"
 #include "conditions/ProcessInfo.h"
+#include "conditions/TextFields.h"
 #include "conditions/ThrottleReader.h"
 #include "cores/SystemAllowance.h"
 
@@ -12,49 +13,16 @@ namespace cpugauge {
 
 namespace {
 
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.remove_suffix(1);
-    return text;
-}
-
-template <class T> std::optional<T> toNumber(std::string_view text)
-{
-    text = trimmed(text);
-    T value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
-std::vector<std::string_view> split(std::string_view text, char separator)
-{
-    std::vector<std::string_view> parts;
-    while (true) {
-        const auto end = text.find(separator);
-        parts.push_back(text.substr(0, end));
-        if (end == std::string_view::npos)
-            return parts;
-        text.remove_prefix(end + 1);
-    }
-}
-
-std::vector<std::string_view> lines(std::string_view text)
-{
-    auto all = split(text, '\n');
-    if (!all.empty() && all.back().empty())
-        all.pop_back();
-    return all;
-}
+using text::Lines;
+using text::Split;
+using text::Trimmed;
 
 } // namespace
 
 std::optional<std::vector<int>> ParseAllowedList(std::string_view status)
 {
     constexpr std::string_view kKey = "Cpus_allowed_list:";
-    for (std::string_view line : lines(status)) {
+    for (std::string_view line : Lines(status)) {
         if (!line.starts_with(kKey))
             continue;
         line.remove_prefix(kKey.size());
@@ -115,7 +83,7 @@ AllowanceReader::readProcessor(int cpu, const std::optional<std::vector<int>> &p
             std::erase(*offer.smtSiblings, cpu);
     }
     if (const auto text = read(topology / "physical_package_id"))
-        offer.package = toNumber<int>(*text);
+        offer.package = text::NumberOf<int>(*text);
     const auto in = [cpu](const std::optional<std::vector<int>> &list) {
         return list && std::find(list->begin(), list->end(), cpu) != list->end();
     };
