@@ -1,12 +1,19 @@
+#include "Application.h"
 #include "CoresDialog.h"
 #include "DetailsDialog.h"
 #include "HistoryDialog.h"
 #include "ProcessorTrees.h"
 #include "TestMain.h"
+#include "Unit1.h"
 #include "history/HistoryStore.h"
 #include "measure/MeasurementTable.h"
+#include "speed/CPU.h"
+#include "whetstone/Whetston.h"
 
 #include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -75,6 +82,7 @@ private Q_SLOTS:
     void historyOfTheProcessor();
     void everyCore();
     void processorDetails();
+    void formWithADoubtfulFigure();
 
 private:
     // Saves the widget's picture as name-Nx.png and checks it is drawn at the screen's density.
@@ -138,6 +146,30 @@ void ScreenshotTest::processorDetails()
     save(&laptop, QStringLiteral("details"));
     DetailsDialog machine(ReadProcessorDetails(), settings);
     save(&machine, QStringLiteral("details-this-machine"));
+}
+
+// The designed form after its three buttons, the Whetstone figure doubtful: its clock says the run
+// took 80 ms, of which the processor gave it almost nothing, as if another program had had it.
+void ScreenshotTest::formWithADoubtfulFigure()
+{
+    QTemporaryDir plugin;
+    QVERIFY(plugin.isValid());
+    QVERIFY(QFile::copy(QStringLiteral(FIXTURE_GOOD), plugin.filePath(QStringLiteral("CPU.dll"))));
+    QVERIFY(QFile::copy(QStringLiteral(SPEED_HOST),
+                        plugin.filePath(QStringLiteral("cpugauge-speed-host"))));
+    auto form = TApplication::Instance()->CreateForm<TPlusStyleForm>();
+    form->CPU_Speed().SetSearchDirs({plugin.path().toStdString()});
+    auto reads = std::make_shared<int>(0);
+    form->WHETSTONE().SetTickSource([reads] { return (*reads)++ == 0 ? 0.0 : 80000.0; });
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    for (const char *button : {"Button1", "Button2", "Button3"})
+        QTest::mouseClick(form->findChild<QPushButton *>(QLatin1String(button)), Qt::LeftButton);
+    auto *mark = form->findChild<QWidget *>(QStringLiteral("Label3Doubt"));
+    QVERIFY(mark && mark->isVisible());
+    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("Label3"))->text(),
+             QStringLiteral("1,000.00"));
+    save(form.get(), QStringLiteral("form-doubtful"));
 }
 
 CPUGAUGE_UI_TEST_MAIN(ScreenshotTest)
