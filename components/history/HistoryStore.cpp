@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -99,9 +100,10 @@ std::string samplesText(const std::vector<double> &samples)
     return text;
 }
 
-std::vector<double> samplesFrom(const std::string &text)
+// Into samples, which keeps its room from one run to the next.
+void readSamples(std::string_view text, std::vector<double> &samples)
 {
-    std::vector<double> samples;
+    samples.clear();
     const char *at = text.data();
     const char *const end = at + text.size();
     while (at < end) {
@@ -112,7 +114,6 @@ std::vector<double> samplesFrom(const std::string &text)
         samples.push_back(value);
         at = next + (next < end ? 1 : 0);
     }
-    return samples;
 }
 
 std::string joined(const std::vector<std::string> &lines)
@@ -123,13 +124,13 @@ std::string joined(const std::vector<std::string> &lines)
     return text;
 }
 
-std::vector<std::string> split(const std::string &text)
+std::vector<std::string> split(std::string_view text)
 {
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {
         const auto end = std::min(text.find('\n', start), text.size());
-        lines.push_back(text.substr(start, end - start));
+        lines.emplace_back(text.substr(start, end - start));
         start = end + 1;
     }
     return lines;
@@ -350,17 +351,19 @@ std::vector<StoredRun> HistoryStore::read(const std::filesystem::path &real, boo
              (version >= kSettingsSince  ? std::string(kSettingColumns)
               : version >= kAnswersSince ? kSettingsOfSoftware
                                          : kNoSettingColumns) +
-             " FROM runs ORDER BY time_ms, id")
+             " FROM runs ORDER BY id")
                 .c_str());
+    std::vector<double> samples;
     while (select.Step()) {
-        StoredRun run;
+        StoredRun &run = runs.emplace_back();
         run.id = select.Integer(0);
         run.timeMs = select.Integer(1);
         run.measurement = select.Text(2);
         run.value = select.Real(3);
         run.text = select.Text(4);
         run.elapsedMs = select.Real(5);
-        run.samples = samplesFrom(select.Text(6));
+        readSamples(select.Text(6), samples);
+        run.samples = samples; // no room to spare
         run.notes = split(select.Text(7));
         run.version = select.Text(8);
         Fingerprint &f = run.fingerprint;
@@ -372,8 +375,12 @@ std::vector<StoredRun> HistoryStore::read(const std::filesystem::path &real, boo
         run.measurementVersion = static_cast<int>(select.Integer(column++));
         f.mathLibrary = select.Text(column++);
         f.build = select.Text(column);
-        runs.push_back(std::move(run));
     }
+    // Kept in time order unless a clock was set back. Sorting here, in the rare case it is needed,
+    // spares SQLite sorting every column of every run.
+    const auto earlier = [](const StoredRun &a, const StoredRun &b) { return a.timeMs < b.timeMs; };
+    if (!std::is_sorted(runs.begin(), runs.end(), earlier))
+        std::stable_sort(runs.begin(), runs.end(), earlier); // ids stay in order within a time
     return runs;
 }
 
