@@ -21,7 +21,7 @@ PrometheusFleet ReadFleet(const std::vector<MeasurementResult> &results, const H
         return fleet;
     std::vector<StoredRun> runs;
     try {
-        runs = store->Runs();
+        runs = store->Runs(HistoryStore::Parts::Compared);
     } catch (const Exception &) {
         return fleet;
     }

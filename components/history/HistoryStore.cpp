@@ -80,7 +80,6 @@ constexpr const char *kColumns =
     "cpu_family, cpu_model, cpu_stepping, microcode, kernel, hypervisor, governor, cpus_allowed";
 // Kept since schema 3; a file of an earlier one, read as it is, has no answers.
 constexpr const char *kAnswerColumns = "answer, digest, software";
-constexpr const char *kNoAnswerColumns = "'', '', ''";
 constexpr int kAnswersSince = 3;
 // Kept since schema 4; read from the software before it.
 constexpr const char *kSettingColumns = "measurement_version, math_library, build";
@@ -134,6 +133,78 @@ std::vector<std::string> split(std::string_view text)
         start = end + 1;
     }
     return lines;
+}
+
+// The columns of each part of a run (HistoryStore::Parts) as a file of schema `version` holds
+// them, in the order its reader below takes them.
+std::string listedColumns(int version)
+{
+    return std::string("time_ms, measurement, value, text, doubts, ") +
+           (version >= kAnswersSince ? "answer" : "''");
+}
+
+std::string comparedColumns(int version)
+{
+    return std::string("id, samples, cpu_vendor, cpu_family, cpu_model, cpu_stepping, microcode, "
+                       "kernel, hypervisor, governor, cpus_allowed, ") +
+           (version >= kSettingsSince  ? std::string(kSettingColumns)
+            : version >= kAnswersSince ? kSettingsOfSoftware
+                                       : kNoSettingColumns);
+}
+
+std::string wholeColumns(int version)
+{
+    return std::string("elapsed_ms, version, ") +
+           (version >= kAnswersSince ? "digest, software" : "'', ''");
+}
+
+std::string selectOf(HistoryStore::Parts parts, int version)
+{
+    std::string columns = listedColumns(version);
+    if (parts != HistoryStore::Parts::Listed)
+        columns += ", " + comparedColumns(version);
+    if (parts == HistoryStore::Parts::Whole)
+        columns += ", " + wholeColumns(version);
+    // In the order they were kept: HistoryStore::read() puts them in time order.
+    return "SELECT " + columns + " FROM runs ORDER BY id";
+}
+
+// Each reads its part from `column` on and gives the column after it.
+int readListed(const SqliteDatabase::Statement &row, int column, StoredRun &run)
+{
+    run.timeMs = row.Integer(column++);
+    run.measurement = row.Text(column++);
+    run.value = row.Real(column++);
+    run.text = row.Text(column++);
+    run.notes = split(row.Text(column++));
+    run.answer = row.Text(column++);
+    return column;
+}
+
+// samples: room kept from one run to the next.
+int readCompared(const SqliteDatabase::Statement &row, int column, std::vector<double> &samples,
+                 StoredRun &run)
+{
+    run.id = row.Integer(column++);
+    readSamples(row.Text(column++), samples);
+    run.samples = samples; // no room to spare
+    Fingerprint &f = run.fingerprint;
+    for (std::string *field : {&f.cpuVendor, &f.cpuFamily, &f.cpuModel, &f.cpuStepping,
+                               &f.microcode, &f.kernel, &f.hypervisor, &f.governor, &f.cpusAllowed})
+        *field = row.Text(column++);
+    run.measurementVersion = static_cast<int>(row.Integer(column++));
+    f.mathLibrary = row.Text(column++);
+    f.build = row.Text(column++);
+    return column;
+}
+
+int readWhole(const SqliteDatabase::Statement &row, int column, StoredRun &run)
+{
+    run.elapsedMs = row.Real(column++);
+    run.version = row.Text(column++);
+    run.digest = row.Text(column++);
+    run.software = row.Text(column++);
+    return column;
 }
 
 // A file that is ours but from a later version, or not ours at all, is refused before anything
@@ -309,20 +380,20 @@ void HistoryStore::Save(const std::vector<StoredRun> &runs) const
     }
 }
 
-std::vector<StoredRun> HistoryStore::Runs(std::string *unread) const
+std::vector<StoredRun> HistoryStore::Runs(Parts parts, std::string *unread) const
 {
     const auto real = located(false);
     if (!real)
         return {};
     try {
         try {
-            return read(*real, false);
+            return read(*real, false, parts);
         } catch (const SqliteError &error) {
             // A folder no one may write to (a read-only mount): nothing can change the file.
             if ((error.code & 0xff) != SQLITE_CANTOPEN ||
                 SqliteDatabase::FolderWriteError(real->parent_path()) == 0)
                 throw;
-            auto runs = read(*real, true);
+            auto runs = read(*real, true, parts);
             if (unread && walHoldsFrames(*real))
                 *unread = file_.string() +
                           "-wal cannot be read where its folder cannot be written; " +
@@ -334,7 +405,8 @@ std::vector<StoredRun> HistoryStore::Runs(std::string *unread) const
     }
 }
 
-std::vector<StoredRun> HistoryStore::read(const std::filesystem::path &real, bool immutable) const
+std::vector<StoredRun> HistoryStore::read(const std::filesystem::path &real, bool immutable,
+                                          Parts parts) const
 {
     std::vector<StoredRun> runs;
     SqliteDatabase db(real,
@@ -345,36 +417,15 @@ std::vector<StoredRun> HistoryStore::read(const std::filesystem::path &real, boo
     if (version == 0)
         return runs;
     runs.reserve(static_cast<std::size_t>(db.IntegerOf("SELECT count(*) FROM runs")));
-    SqliteDatabase::Statement select(
-        db, (std::string("SELECT id, ") + kColumns + ", " +
-             (version >= kAnswersSince ? kAnswerColumns : kNoAnswerColumns) + ", " +
-             (version >= kSettingsSince  ? std::string(kSettingColumns)
-              : version >= kAnswersSince ? kSettingsOfSoftware
-                                         : kNoSettingColumns) +
-             " FROM runs ORDER BY id")
-                .c_str());
+    SqliteDatabase::Statement select(db, selectOf(parts, version).c_str());
     std::vector<double> samples;
     while (select.Step()) {
         StoredRun &run = runs.emplace_back();
-        run.id = select.Integer(0);
-        run.timeMs = select.Integer(1);
-        run.measurement = select.Text(2);
-        run.value = select.Real(3);
-        run.text = select.Text(4);
-        run.elapsedMs = select.Real(5);
-        readSamples(select.Text(6), samples);
-        run.samples = samples; // no room to spare
-        run.notes = split(select.Text(7));
-        run.version = select.Text(8);
-        Fingerprint &f = run.fingerprint;
-        int column = 9;
-        for (std::string *field :
-             {&f.cpuVendor, &f.cpuFamily, &f.cpuModel, &f.cpuStepping, &f.microcode, &f.kernel,
-              &f.hypervisor, &f.governor, &f.cpusAllowed, &run.answer, &run.digest, &run.software})
-            *field = select.Text(column++);
-        run.measurementVersion = static_cast<int>(select.Integer(column++));
-        f.mathLibrary = select.Text(column++);
-        f.build = select.Text(column);
+        int column = readListed(select, 0, run);
+        if (parts != Parts::Listed)
+            column = readCompared(select, column, samples, run);
+        if (parts == Parts::Whole)
+            readWhole(select, column, run);
     }
     // Kept in time order unless a clock was set back. Sorting here, in the rare case it is needed,
     // spares SQLite sorting every column of every run.
