@@ -412,6 +412,9 @@ std::vector<StoredRun> HistoryStore::read(const std::filesystem::path &real, boo
     SqliteDatabase db(real,
                       immutable ? SqliteDatabase::Mode::Immutable : SqliteDatabase::Mode::ReadOnly,
                       busyTimeoutMs_);
+    // One pass reads each page once: a few pages of cache, used again and again, spare the
+    // system handing out fresh memory for SQLite's default of 2 MB.
+    db.Exec("PRAGMA cache_size = 32");
     db.Exec("BEGIN");
     const int version = checkedVersion(db, file_);
     if (version == 0)
