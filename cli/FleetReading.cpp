@@ -4,7 +4,7 @@
 #include "conditions/Conditions.h"
 #include "cpugauge-version.h"
 #include "history/Fingerprint.h"
-#include "history/MachineSteps.h"
+#include "history/RunSteps.h"
 #include "measure/MeasurementTable.h"
 
 namespace cpugauge {
@@ -21,7 +21,7 @@ PrometheusFleet ReadFleet(const std::vector<MeasurementResult> &results, const H
         return fleet;
     std::vector<StoredRun> runs;
     try {
-        runs = store->Runs();
+        runs = store->Runs(HistoryStore::Parts::Compared);
     } catch (const Exception &) {
         return fleet;
     }
@@ -33,7 +33,7 @@ PrometheusFleet ReadFleet(const std::vector<MeasurementResult> &results, const H
     for (std::size_t i = 0; i < results.size(); ++i) {
         if (!RowOf(results[i].measurement).timed)
             continue;
-        const auto steps = MachineSteps(runs, now[i]);
+        const auto steps = StepsInRuns(CleanRunsOf(runs, now[i]));
         if (!steps.empty())
             fleet.steps.push_back(
                 {results[i].measurement, steps.back().changePercent, steps.back().timeMs});

@@ -189,6 +189,16 @@ bool writePlot(const CliOptions &options, const std::vector<StoredRun> &shown, s
     return static_cast<bool>(svg);
 }
 
+// What history reads of each run: the steps and the plot compare runs, the JSON gives all of it.
+HistoryStore::Parts partsListed(const CliOptions &options)
+{
+    if (options.json && !options.changes)
+        return HistoryStore::Parts::Whole;
+    if (options.changes || !options.plotFile.empty())
+        return HistoryStore::Parts::Compared;
+    return HistoryStore::Parts::Listed;
+}
+
 } // namespace
 
 HistoryCommands::HistoryCommands(const HistoryStore &store, const FormatSettings &settings)
@@ -226,11 +236,12 @@ void HistoryCommands::Save(const std::vector<MeasurementResult> &results,
     }
 }
 
-std::optional<std::vector<StoredRun>> HistoryCommands::runs(std::ostream &err, bool &whole) const
+std::optional<std::vector<StoredRun>> HistoryCommands::runs(HistoryStore::Parts parts,
+                                                            std::ostream &err, bool &whole) const
 {
     try {
         std::string unread;
-        auto runs = store_.Runs(&unread);
+        auto runs = store_.Runs(parts, &unread);
         whole = unread.empty();
         if (!whole)
             err << "cpugauge-cli: history not read whole: "
@@ -246,7 +257,7 @@ std::optional<std::vector<StoredRun>> HistoryCommands::runs(std::ostream &err, b
 int HistoryCommands::List(const CliOptions &options, std::ostream &out, std::ostream &err) const
 {
     bool whole = true;
-    auto all = runs(err, whole);
+    auto all = runs(partsListed(options), err, whole);
     if (!all)
         return 1;
     std::vector<StoredRun> &shown = *all;
@@ -289,7 +300,7 @@ int HistoryCommands::List(const CliOptions &options, std::ostream &out, std::ost
 int HistoryCommands::Compare(const CliOptions &options, std::ostream &out, std::ostream &err) const
 {
     bool whole = true;
-    const auto all = runs(err, whole);
+    const auto all = runs(HistoryStore::Parts::Compared, err, whole);
     if (!all)
         return 1;
     bool tooSlow = false;

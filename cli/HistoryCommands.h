@@ -28,9 +28,11 @@ public:
     int Compare(const CliOptions &options, std::ostream &out, std::ostream &err) const;
 
 private:
-    // The runs, or nullopt after saying on err why there are none to give; whole is false, after
-    // saying why on err, when runs that the history holds could not be read.
-    std::optional<std::vector<StoredRun>> runs(std::ostream &err, bool &whole) const;
+    // The runs, as much of each as parts says, or nullopt after saying on err why there are none to
+    // give; whole is false, after saying why on err, when runs that the history holds could not be
+    // read.
+    std::optional<std::vector<StoredRun>> runs(HistoryStore::Parts parts, std::ostream &err,
+                                               bool &whole) const;
 
     const HistoryStore &store_;
     const FormatSettings &settings_;

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -79,7 +80,6 @@ constexpr const char *kColumns =
     "cpu_family, cpu_model, cpu_stepping, microcode, kernel, hypervisor, governor, cpus_allowed";
 // Kept since schema 3; a file of an earlier one, read as it is, has no answers.
 constexpr const char *kAnswerColumns = "answer, digest, software";
-constexpr const char *kNoAnswerColumns = "'', '', ''";
 constexpr int kAnswersSince = 3;
 // Kept since schema 4; read from the software before it.
 constexpr const char *kSettingColumns = "measurement_version, math_library, build";
@@ -99,9 +99,10 @@ std::string samplesText(const std::vector<double> &samples)
     return text;
 }
 
-std::vector<double> samplesFrom(const std::string &text)
+// Into samples, which keeps its room from one run to the next.
+void readSamples(std::string_view text, std::vector<double> &samples)
 {
-    std::vector<double> samples;
+    samples.clear();
     const char *at = text.data();
     const char *const end = at + text.size();
     while (at < end) {
@@ -112,7 +113,6 @@ std::vector<double> samplesFrom(const std::string &text)
         samples.push_back(value);
         at = next + (next < end ? 1 : 0);
     }
-    return samples;
 }
 
 std::string joined(const std::vector<std::string> &lines)
@@ -123,16 +123,88 @@ std::string joined(const std::vector<std::string> &lines)
     return text;
 }
 
-std::vector<std::string> split(const std::string &text)
+std::vector<std::string> split(std::string_view text)
 {
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {
         const auto end = std::min(text.find('\n', start), text.size());
-        lines.push_back(text.substr(start, end - start));
+        lines.emplace_back(text.substr(start, end - start));
         start = end + 1;
     }
     return lines;
+}
+
+// The columns of each part of a run (HistoryStore::Parts) as a file of schema `version` holds
+// them, in the order its reader below takes them.
+std::string listedColumns(int version)
+{
+    return std::string("time_ms, measurement, value, text, doubts, ") +
+           (version >= kAnswersSince ? "answer" : "''");
+}
+
+std::string comparedColumns(int version)
+{
+    return std::string("id, samples, cpu_vendor, cpu_family, cpu_model, cpu_stepping, microcode, "
+                       "kernel, hypervisor, governor, cpus_allowed, ") +
+           (version >= kSettingsSince  ? std::string(kSettingColumns)
+            : version >= kAnswersSince ? kSettingsOfSoftware
+                                       : kNoSettingColumns);
+}
+
+std::string wholeColumns(int version)
+{
+    return std::string("elapsed_ms, version, ") +
+           (version >= kAnswersSince ? "digest, software" : "'', ''");
+}
+
+std::string selectOf(HistoryStore::Parts parts, int version)
+{
+    std::string columns = listedColumns(version);
+    if (parts != HistoryStore::Parts::Listed)
+        columns += ", " + comparedColumns(version);
+    if (parts == HistoryStore::Parts::Whole)
+        columns += ", " + wholeColumns(version);
+    // In the order they were kept: HistoryStore::read() puts them in time order.
+    return "SELECT " + columns + " FROM runs ORDER BY id";
+}
+
+// Each reads its part from `column` on and gives the column after it.
+int readListed(const SqliteDatabase::Statement &row, int column, StoredRun &run)
+{
+    run.timeMs = row.Integer(column++);
+    run.measurement = row.Text(column++);
+    run.value = row.Real(column++);
+    run.text = row.Text(column++);
+    run.notes = split(row.Text(column++));
+    run.answer = row.Text(column++);
+    return column;
+}
+
+// samples: room kept from one run to the next.
+int readCompared(const SqliteDatabase::Statement &row, int column, std::vector<double> &samples,
+                 StoredRun &run)
+{
+    run.id = row.Integer(column++);
+    readSamples(row.Text(column++), samples);
+    run.samples = samples; // no room to spare
+    Fingerprint &f = run.fingerprint;
+    for (std::string *field : {&f.cpuVendor, &f.cpuFamily, &f.cpuModel, &f.cpuStepping,
+                               &f.microcode, &f.kernel, &f.hypervisor, &f.governor, &f.cpusAllowed})
+        *field = row.Text(column++);
+    run.measurementVersion = static_cast<int>(row.Integer(column++));
+    f.mathLibrary = row.Text(column++);
+    f.build = row.Text(column++);
+    return column;
+}
+
+int readWhole(const SqliteDatabase::Statement &row, int column, StoredRun &run)
+{
+    run.elapsedMs = row.Real(column++);
+    run.version = row.Text(column++);
+    run.digest = row.Text(column++);
+    run.software = row.Text(column++);
+    return column;
 }
 
 // A file that is ours but from a later version, or not ours at all, is refused before anything
@@ -308,20 +380,20 @@ void HistoryStore::Save(const std::vector<StoredRun> &runs) const
     }
 }
 
-std::vector<StoredRun> HistoryStore::Runs(std::string *unread) const
+std::vector<StoredRun> HistoryStore::Runs(Parts parts, std::string *unread) const
 {
     const auto real = located(false);
     if (!real)
         return {};
     try {
         try {
-            return read(*real, false);
+            return read(*real, false, parts);
         } catch (const SqliteError &error) {
             // A folder no one may write to (a read-only mount): nothing can change the file.
             if ((error.code & 0xff) != SQLITE_CANTOPEN ||
                 SqliteDatabase::FolderWriteError(real->parent_path()) == 0)
                 throw;
-            auto runs = read(*real, true);
+            auto runs = read(*real, true, parts);
             if (unread && walHoldsFrames(*real))
                 *unread = file_.string() +
                           "-wal cannot be read where its folder cannot be written; " +
@@ -333,47 +405,36 @@ std::vector<StoredRun> HistoryStore::Runs(std::string *unread) const
     }
 }
 
-std::vector<StoredRun> HistoryStore::read(const std::filesystem::path &real, bool immutable) const
+std::vector<StoredRun> HistoryStore::read(const std::filesystem::path &real, bool immutable,
+                                          Parts parts) const
 {
     std::vector<StoredRun> runs;
     SqliteDatabase db(real,
                       immutable ? SqliteDatabase::Mode::Immutable : SqliteDatabase::Mode::ReadOnly,
                       busyTimeoutMs_);
+    // One pass reads each page once: a few pages of cache, used again and again, spare the
+    // system handing out fresh memory for SQLite's default of 2 MB.
+    db.Exec("PRAGMA cache_size = 32");
     db.Exec("BEGIN");
     const int version = checkedVersion(db, file_);
     if (version == 0)
         return runs;
     runs.reserve(static_cast<std::size_t>(db.IntegerOf("SELECT count(*) FROM runs")));
-    SqliteDatabase::Statement select(
-        db, (std::string("SELECT id, ") + kColumns + ", " +
-             (version >= kAnswersSince ? kAnswerColumns : kNoAnswerColumns) + ", " +
-             (version >= kSettingsSince  ? std::string(kSettingColumns)
-              : version >= kAnswersSince ? kSettingsOfSoftware
-                                         : kNoSettingColumns) +
-             " FROM runs ORDER BY time_ms, id")
-                .c_str());
+    SqliteDatabase::Statement select(db, selectOf(parts, version).c_str());
+    std::vector<double> samples;
     while (select.Step()) {
-        StoredRun run;
-        run.id = select.Integer(0);
-        run.timeMs = select.Integer(1);
-        run.measurement = select.Text(2);
-        run.value = select.Real(3);
-        run.text = select.Text(4);
-        run.elapsedMs = select.Real(5);
-        run.samples = samplesFrom(select.Text(6));
-        run.notes = split(select.Text(7));
-        run.version = select.Text(8);
-        Fingerprint &f = run.fingerprint;
-        int column = 9;
-        for (std::string *field :
-             {&f.cpuVendor, &f.cpuFamily, &f.cpuModel, &f.cpuStepping, &f.microcode, &f.kernel,
-              &f.hypervisor, &f.governor, &f.cpusAllowed, &run.answer, &run.digest, &run.software})
-            *field = select.Text(column++);
-        run.measurementVersion = static_cast<int>(select.Integer(column++));
-        f.mathLibrary = select.Text(column++);
-        f.build = select.Text(column);
-        runs.push_back(std::move(run));
+        StoredRun &run = runs.emplace_back();
+        int column = readListed(select, 0, run);
+        if (parts != Parts::Listed)
+            column = readCompared(select, column, samples, run);
+        if (parts == Parts::Whole)
+            readWhole(select, column, run);
     }
+    // Kept in time order unless a clock was set back. Sorting here, in the rare case it is needed,
+    // spares SQLite sorting every column of every run.
+    const auto earlier = [](const StoredRun &a, const StoredRun &b) { return a.timeMs < b.timeMs; };
+    if (!std::is_sorted(runs.begin(), runs.end(), earlier))
+        std::stable_sort(runs.begin(), runs.end(), earlier); // ids stay in order within a time
     return runs;
 }
 

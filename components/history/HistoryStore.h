@@ -27,10 +27,17 @@ public:
     // Adds the runs in one transaction, so they are stored whole or not at all; creates the
     // folder and the file when missing and brings an older schema up to date.
     void Save(const std::vector<StoredRun> &runs) const;
+    // What Runs() reads of each run; what it leaves out stays as a new StoredRun has it. A long
+    // history is mostly samples and fingerprints, which a listing need not read.
+    enum class Parts {
+        Listed,   // the time, measurement, figure (value and text), doubts and answer
+        Compared, // as well the id, samples, measurement version and fingerprint
+        Whole,    // every field but the conditions, which are kept, not read back
+    };
     // Every run, oldest first; none when there is no history yet. Leaves an older schema as it is.
     // A history in a folder that cannot be written is read as its file holds it; unread, when
     // given, then says why runs in its -wal were left out, if it holds any.
-    std::vector<StoredRun> Runs(std::string *unread = nullptr) const;
+    std::vector<StoredRun> Runs(Parts parts = Parts::Whole, std::string *unread = nullptr) const;
 
     static constexpr int kSchemaVersion = 4;
     static constexpr int kBusyTimeoutMs = 5000;
@@ -42,7 +49,8 @@ private:
     // no history. Throws Exception when the way or what lies there is refused
     // (HistoryStorePosix.cpp, HistoryStoreWin.cpp).
     std::optional<std::filesystem::path> located(bool saving) const;
-    std::vector<StoredRun> read(const std::filesystem::path &real, bool immutable) const;
+    std::vector<StoredRun> read(const std::filesystem::path &real, bool immutable,
+                                Parts parts) const;
 
     std::filesystem::path file_;
     int busyTimeoutMs_;

@@ -2,26 +2,30 @@
 
 #include "base/Format.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace cpugauge {
 
+std::vector<const StoredRun *> CleanRunsOf(const std::vector<StoredRun> &runs,
+                                           const StoredRun &like)
+{
+    std::vector<const StoredRun *> clean;
+    for (const StoredRun &run : runs)
+        if (run.measurement == like.measurement && !run.Noted() && !run.WrongAnswer() &&
+            run.measurementVersion == like.measurementVersion &&
+            run.fingerprint.SameMachine(like.fingerprint))
+            clean.push_back(&run);
+    return clean;
+}
+
 std::vector<const StoredRun *> CleanRunsOfLatestMachine(const std::vector<StoredRun> &runs,
                                                         const std::string &measurement)
 {
-    const StoredRun *latest = nullptr;
-    for (auto run = runs.rbegin(); run != runs.rend() && !latest; ++run)
-        if (run->measurement == measurement)
-            latest = &*run;
-    std::vector<const StoredRun *> clean;
-    if (!latest)
-        return clean;
-    for (const StoredRun &run : runs)
-        if (run.measurement == measurement && !run.Noted() && !run.WrongAnswer() &&
-            run.measurementVersion == latest->measurementVersion &&
-            run.fingerprint.SameMachine(latest->fingerprint))
-            clean.push_back(&run);
-    return clean;
+    const auto latest = std::find_if(runs.rbegin(), runs.rend(), [&](const StoredRun &run) {
+        return run.measurement == measurement;
+    });
+    return latest == runs.rend() ? std::vector<const StoredRun *>() : CleanRunsOf(runs, *latest);
 }
 
 std::vector<ChangePoint> StepsInRuns(const std::vector<const StoredRun *> &clean)

@@ -10,14 +10,18 @@
 
 namespace cpugauge {
 
-// The runs of a measurement whose steps are looked for, oldest first: those of the machine and the
-// measured work of its latest run that raised no doubt and computed no wrong answer, across every
-// change on that machine (the kernel, the build, ...), since such a change is what a step may be.
+// The runs whose steps are looked for, oldest first: those of like's measurement, machine and
+// measured work that raised no doubt and computed no wrong answer, across every change on that
+// machine (the kernel, the build, ...), since such a change is what a step may be. like need not
+// be among runs: the fleet asks about a run it may not keep.
+std::vector<const StoredRun *> CleanRunsOf(const std::vector<StoredRun> &runs,
+                                           const StoredRun &like);
+// Those of the latest run of measurement; none without one.
 std::vector<const StoredRun *> CleanRunsOfLatestMachine(const std::vector<StoredRun> &runs,
                                                         const std::string &measurement);
 
 // The steps in those runs' medians, each with the time of its first run and what changed on the
-// machine from the run before it to that one, if anything.
+// machine from the run before it to that one, if anything; each index is among those runs.
 std::vector<ChangePoint> StepsInRuns(const std::vector<const StoredRun *> &clean);
 
 // A step counts as the runs' trend while it is among this many latest clean runs.

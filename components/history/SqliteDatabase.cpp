@@ -79,7 +79,10 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path &file, Mode mode, int
         flags |= SQLITE_OPEN_URI;
         name = uriOf(file);
     }
-    const int code = sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
+    // One thread at a time uses a connection: SQLite need not lock it on every call, which
+    // reading every column of every run would otherwise pay for.
+    flags |= SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
+    const int code = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
     if (code != SQLITE_OK) {
         const SqliteError error = errorOf(db_ ? sqlite3_extended_errcode(db_) : code);
         sqlite3_close(db_);
@@ -188,12 +191,12 @@ double SqliteDatabase::Statement::Real(int column) const
     return sqlite3_column_double(statement_, column);
 }
 
-std::string SqliteDatabase::Statement::Text(int column) const
+std::string_view SqliteDatabase::Statement::Text(int column) const
 {
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement_, column));
-    return text ? std::string(text,
-                              static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)))
-                : std::string();
+    return text ? std::string_view(
+                      text, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)))
+                : std::string_view();
 }
 
 } // namespace cpugauge

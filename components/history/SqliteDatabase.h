@@ -64,7 +64,8 @@ public:
         void Reset(); // for the next row to bind
         std::int64_t Integer(int column) const;
         double Real(int column) const;
-        std::string Text(int column) const;
+        // Valid until the next Step(), Reset() or the statement's end.
+        std::string_view Text(int column) const;
 
     private:
         SqliteDatabase &database_;

@@ -61,6 +61,8 @@ protected:
             for (int s = 0; s < 5; ++s)
                 run.samples.push_back((i == 5 ? factor : 1) * (6e6 + s * 10'000));
             run.value = run.samples[2];
+            run.elapsedMs = 1250;
+            run.version = "1.0.0.0";
             run.fingerprint.kernel = i == 5 ? latestKernel : "6.1.0-17-amd64";
             runs.push_back(run);
         }
@@ -254,6 +256,31 @@ TEST_F(CliHistoryTest, ListsTheRunsOldestFirstAndMarksTheDoubtfulOnes)
     EXPECT_EQ(json["runs"][2]["doubtful"], true);
     EXPECT_EQ(json["runs"][0]["time"], "2023-11-14T22:13:20Z");
     EXPECT_EQ(json["runs"][6]["samples"].size(), 5u);
+    EXPECT_EQ(json["runs"][6]["elapsed_ms"], 1250);
+    EXPECT_EQ(json["runs"][6]["version"], "1.0.0.0");
+}
+
+// The band is that of the latest run's machine alone, whose runs here never vary.
+TEST_F(CliHistoryTest, PlotsTheBandOfTheLatestRunsMachine)
+{
+    std::vector<StoredRun> runs;
+    for (int i = 0; i < 10; ++i) {
+        StoredRun run;
+        run.timeMs = 1'700'000'000'000 + i * 60'000;
+        run.measurement = "whetstone";
+        run.samples = {i < 5 ? 3e6 : 6e6};
+        run.value = run.samples[0];
+        run.fingerprint.cpuModel = i < 5 ? "85" : "106";
+        runs.push_back(run);
+    }
+    store_.Save(runs);
+    const auto plot = dir_ / "plot.svg";
+    ASSERT_EQ(run("history --plot " + plot.string() + " whetstone"), 0) << err_;
+    const std::string svg = bytesOf(plot);
+    const auto band = svg.find("<rect class=\"band\"");
+    ASSERT_NE(band, std::string::npos) << svg;
+    const std::string rect = svg.substr(band, svg.find("/>", band) - band);
+    EXPECT_NE(rect.find(" height=\"0.00\""), std::string::npos) << rect;
 }
 
 TEST_F(CliHistoryTest, ComparesAndFailsWhenSlowerThanAllowed)

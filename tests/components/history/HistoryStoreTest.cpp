@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
+#include <tuple>
 
 #ifndef _WIN32
 #include <csignal>
@@ -76,6 +78,67 @@ TEST(HistoryStoreTest, SamplesSurviveADecimalCommaLocale)
     EXPECT_EQ(samples, (std::vector<double>{1.5, 2.25}));
 }
 
+struct PartsCase {
+    const char *name;
+    HistoryStore::Parts parts;
+};
+
+void PrintTo(const PartsCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+// Every field of a run, to compare whole.
+auto fieldsOf(const StoredRun &r)
+{
+    return std::make_tuple(r.id, r.timeMs, r.measurement, r.value, r.text, r.elapsedMs, r.samples,
+                           r.notes, r.conditionsJson, r.version, r.measurementVersion,
+                           r.fingerprint, r.answer, r.digest, r.software);
+}
+
+class HistoryPartsTest : public testing::TestWithParam<PartsCase> {};
+
+// Each part holds what it says and no more: what is left out stays as a new run has it.
+TEST_P(HistoryPartsTest, ReadsThePartsAskedAndLeavesTheRest)
+{
+    using Parts = HistoryStore::Parts;
+    const Parts parts = GetParam().parts;
+    const TempDir dir("history-parts");
+    const HistoryStore store(dir.path() / "history.sqlite3");
+    StoredRun saved = MadeRun(300, {6.5e6, 6.25e6, 7.125e6}, {"busy", "hot"});
+    saved.measurementVersion = 2;
+    saved.answer = "wrong";
+    saved.digest = "0123456789abcdef";
+    saved.software = "cpugauge 1.0.0.0 build 1; glibc 2.36; fma";
+    store.Save({saved});
+
+    StoredRun expected = saved;
+    expected.id = 1;
+    expected.conditionsJson = "";
+    const StoredRun none;
+    if (parts == Parts::Listed) {
+        expected.id = none.id;
+        expected.samples = none.samples;
+        expected.measurementVersion = none.measurementVersion;
+        expected.fingerprint = none.fingerprint;
+    }
+    if (parts != Parts::Whole) {
+        expected.elapsedMs = none.elapsedMs;
+        expected.version = none.version;
+        expected.digest = none.digest;
+        expected.software = none.software;
+    }
+    const auto runs = store.Runs(parts);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(fieldsOf(runs[0]), fieldsOf(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, HistoryPartsTest,
+                         testing::Values(PartsCase{"listed", HistoryStore::Parts::Listed},
+                                         PartsCase{"compared", HistoryStore::Parts::Compared},
+                                         PartsCase{"whole", HistoryStore::Parts::Whole}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // A history written by the first version of the schema.
 TEST(HistoryStoreTest, BringsTheFirstSchemaUpToDateAndKeepsItsRuns)
 {
@@ -96,7 +159,9 @@ PRAGMA application_id = 1668314471;
 PRAGMA user_version = 1;)");
     }
     const HistoryStore store(file);
-    ASSERT_EQ(store.Runs().size(), 1u); // read as it is
+    for (const auto parts :
+         {HistoryStore::Parts::Listed, HistoryStore::Parts::Compared, HistoryStore::Parts::Whole})
+        ASSERT_EQ(store.Runs(parts).size(), 1u); // read as it is
     store.Save({MadeRun(6, {7e6})});
 
     const auto runs = store.Runs();
@@ -135,7 +200,7 @@ TEST(HistoryStoreTest, TheThirdSchemaGivesItsBuildAndMathsLibrary)
     for (const bool migrated : {false, true}) {
         if (migrated)
             store.Save({});
-        const auto runs = store.Runs();
+        const auto runs = store.Runs(HistoryStore::Parts::Compared);
         ASSERT_EQ(runs.size(), 2u);
         EXPECT_EQ(runs[0].fingerprint.build, "cpugauge 1.0.0.0 GNU 12.2.0 build 3f2a") << migrated;
         EXPECT_EQ(runs[0].fingerprint.mathLibrary, "glibc 2.36") << migrated;

@@ -36,6 +36,9 @@ std::vector<StoredRun> stepsWithOthersBetween()
         StoredRun other = runAt(100 + i, 50);
         other.fingerprint.cpuModel = "106";
         runs.push_back(other);
+        StoredRun host = runAt(100 + i, 150);
+        host.fingerprint.hypervisor = "";
+        runs.push_back(host);
         runs.push_back(MadeRun(100 + i, {70}, {"busy"}));
         StoredRun wrong = runAt(100 + i, 130);
         wrong.answer = "wrong";
@@ -73,6 +76,28 @@ TEST(RunStepsTest, TheLatestRunChoosesTheMachine)
     ASSERT_EQ(clean.size(), 12u);
     for (const StoredRun *run : clean)
         EXPECT_EQ(run->fingerprint.cpuModel, "106");
+}
+
+// The fleet asks about the run it has just taken, kept or not: the clean runs of its machine and
+// work are looked at; none where the history holds no runs of them.
+TEST(RunStepsTest, TheRunAskedAboutNeedNotBeKept)
+{
+    const auto runs = stepsWithOthersBetween();
+    const StoredRun now = runAt(200, 100, "6.1.0-18-amd64");
+    const auto clean = CleanRunsOf(runs, now);
+    ASSERT_EQ(clean.size(), 36u);
+    const auto steps = StepsInRuns(clean);
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[1].timeMs, 124'000);
+    EXPECT_EQ(clean[steps[1].index]->timeMs, 124'000);
+
+    StoredRun other = now;
+    other.fingerprint.cpuModel = "107";
+    StoredRun laterWork = now;
+    laterWork.measurementVersion = 2;
+    for (const StoredRun &without : {other, laterWork})
+        EXPECT_TRUE(CleanRunsOf(runs, without).empty());
+    EXPECT_TRUE(CleanRunsOf({}, now).empty());
 }
 
 struct TrendCase {
