@@ -243,9 +243,8 @@ int Cli::runHistory(const CliOptions &options, const MeasuredRun *run, std::ostr
             << ": neither XDG_STATE_HOME nor HOME says where it lies\n";
         return measured ? 0 : 1;
     }
-    const FormatSettings cLocale;
     const HistoryStore store(*historyFile_);
-    const HistoryCommands commands(store, options.json ? cLocale : textSettings_);
+    const HistoryCommands commands(store, textSettings_);
     if (measured) {
         commands.Save(run->results, run->sustained, err);
         return 0;

@@ -174,15 +174,37 @@ std::optional<StoredRun> storedRunOf(const SustainedResult &result)
     return run;
 }
 
-// history --plot; false after saying on err that the file could not be written.
-bool writePlot(const CliOptions &options, const std::vector<StoredRun> &shown, std::ostream &err)
+// The local time's offset from UTC at the moment, as the listing's times have it.
+int utcOffsetMinutes(std::int64_t timeMs)
 {
-    // A wrong answer is no figure to plot.
-    std::vector<StoredRun> plotted;
-    std::copy_if(shown.begin(), shown.end(), std::back_inserter(plotted),
-                 [](const StoredRun &run) { return !run.WrongAnswer(); });
+    const auto moment = static_cast<std::time_t>(timeMs / 1000);
+    std::tm local{};
+    localtime_r(&moment, &local);
+    using namespace std::chrono;
+    const sys_days day = year{local.tm_year + 1900} /
+                         month{static_cast<unsigned>(local.tm_mon + 1)} /
+                         std::chrono::day{static_cast<unsigned>(local.tm_mday)};
+    const std::int64_t localSeconds = duration_cast<seconds>(day.time_since_epoch()).count() +
+                                      local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+    return static_cast<int>((localSeconds - static_cast<std::int64_t>(moment)) / 60);
+}
+
+// Dates and times as the listing writes them, in the time zone's offset at the latest run.
+DateStyle listingDates(const std::vector<StoredRun> &runs)
+{
+    DateStyle dates;
+    if (!runs.empty())
+        dates.utcOffsetMinutes = utcOffsetMinutes(runs.back().timeMs);
+    return dates;
+}
+
+// history --plot, in the user's separators; false after saying on err that the file could not be
+// written.
+bool writePlot(const CliOptions &options, const std::vector<StoredRun> &shown,
+               const FormatSettings &settings, std::ostream &err)
+{
     std::ofstream svg(options.plotFile, std::ios::binary | std::ios::trunc);
-    svg << HistorySvg(plotted, options.measurements);
+    svg << HistorySvg(shown, options.measurements, settings, listingDates(shown));
     svg.close();
     if (!svg)
         err << "cpugauge-cli: cannot write " << EscapedText(options.plotFile.string()) << '\n';
@@ -252,7 +274,7 @@ int HistoryCommands::List(const CliOptions &options, std::ostream &out, std::ost
     std::vector<StoredRun> &shown = *all;
     std::erase_if(shown, [&](const StoredRun &run) { return !named(options, run.measurement); });
 
-    if (!options.plotFile.empty() && !writePlot(options, shown, err))
+    if (!options.plotFile.empty() && !writePlot(options, shown, settings_, err))
         return 1;
     if (options.changes) {
         const auto steps = stepsOf(options, shown);
@@ -292,6 +314,8 @@ int HistoryCommands::Compare(const CliOptions &options, std::ostream &out, std::
     const auto all = runs(err, whole);
     if (!all)
         return 1;
+    // The sentence in JSON is for programs too: in the C locale's numbers.
+    const FormatSettings settings = options.json ? FormatSettings() : settings_;
     bool tooSlow = false;
     bool notCompared = false;
     nlohmann::ordered_json json;
@@ -299,7 +323,7 @@ int HistoryCommands::Compare(const CliOptions &options, std::ostream &out, std::
     for (const Measurement measurement : options.measurements) {
         const MeasurementRow &row = RowOf(measurement);
         const Comparison comparison = cpugauge::Compare(*all, row.key);
-        const std::string sentence = comparison.Sentence(settings_);
+        const std::string sentence = comparison.Sentence(settings);
         tooSlow =
             tooSlow || (options.failIfSlower && comparison.verdict == Comparison::Verdict::Slower &&
                         -comparison.changePercent >= *options.failIfSlower);

@@ -256,6 +256,27 @@ TEST_F(CliHistoryTest, ListsTheRunsOldestFirstAndMarksTheDoubtfulOnes)
     EXPECT_EQ(json["runs"][6]["samples"].size(), 5u);
 }
 
+constexpr const char *kKernel17 = "6.1.0-17-amd64", *kKernel18 = "6.1.0-18-amd64";
+
+// The plot's times are the listing's: in the same time zone, written alike. Ten hours east of
+// UTC, the runs of the evening of 14 November are the next morning's.
+TEST_F(CliHistoryTest, PlotsTimesAsTheListingWritesThem)
+{
+#ifdef _WIN32
+    _putenv_s("TZ", "XYZ-10");
+#else
+    setenv("TZ", "XYZ-10", 1);
+#endif
+    seedStretches({{6, 1, kKernel17}});
+    const auto plot = dir_ / "plot.svg";
+    ASSERT_EQ(run("history whetstone --plot " + plot.string()), 0) << err_;
+    EXPECT_EQ(out_.substr(0, 20), "2023-11-15 08:13:20 ") << out_;
+    const std::string svg = bytesOf(plot);
+    EXPECT_NE(svg.find(">Time (2023-11-15)</text>"), std::string::npos) << svg;
+    for (const char *tick : {">08:14</text>", ">08:18</text>"})
+        EXPECT_NE(svg.find(tick), std::string::npos) << tick << '\n' << svg;
+}
+
 TEST_F(CliHistoryTest, ComparesAndFailsWhenSlowerThanAllowed)
 {
     seed(0.9, "6.1.0-17-amd64");
@@ -294,8 +315,6 @@ TEST_F(CliHistoryTest, ComparesAcrossAKernelUpdateAndNamesIt)
     EXPECT_EQ(nlohmann::json::parse(out_)["whetstone"]["since"],
               "the kernel changed from 6.1.0-17-amd64 to 6.1.0-18-amd64");
 }
-
-constexpr const char *kKernel17 = "6.1.0-17-amd64", *kKernel18 = "6.1.0-18-amd64";
 
 // A step where the kernel changed is named with it; a step with no change on the machine, alone.
 TEST_F(CliHistoryTest, ListsTheStepsInTheRunsAndTheChangeAtEach)
