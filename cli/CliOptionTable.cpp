@@ -104,8 +104,13 @@ constexpr CliOption kOptions[] = {
      [](CliOptions &options, const std::string &) { options.version = true; }},
     {"--", "", "", CliValueKind::None, kWithAny, "the end of the options: what follows are names",
      "End of the options: every argument after it is a name.", nullptr},
-    {"--plot", "", "FILE", CliValueKind::File, kWithHistory, "also draws them into an SVG file",
-     "also draw the runs into an SVG file.",
+    {"--plot", "", "FILE", CliValueKind::File, kWithHistory,
+     "also draws them into an SVG file (replaced at once, never in part)",
+     "also draw the runs into an SVG file, one panel per measurement (see\n"
+     ".BR HISTORY ).\n"
+     "The file is replaced as\n"
+     ".B \\-\\-prometheus\n"
+     "replaces its own: at once, and only when it is a regular file.",
      [](CliOptions &options, const std::string &value) {
          options.plotFile = parseFile("--plot", value);
      }},

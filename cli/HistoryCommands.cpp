@@ -1,6 +1,7 @@
 #include "HistoryCommands.h"
 
 #include "HistorySvg.h"
+#include "ReportFile.h"
 #include "base/EscapedText.h"
 #include "base/Exception.h"
 #include "conditions/ConditionsJson.h"
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <fstream>
 #include <iterator>
 #include <ostream>
 
@@ -203,12 +203,9 @@ DateStyle listingDates(const std::vector<StoredRun> &runs)
 bool writePlot(const CliOptions &options, const std::vector<StoredRun> &shown,
                const FormatSettings &settings, std::ostream &err)
 {
-    std::ofstream svg(options.plotFile, std::ios::binary | std::ios::trunc);
-    svg << HistorySvg(shown, options.measurements, settings, listingDates(shown));
-    svg.close();
-    if (!svg)
-        err << "cpugauge-cli: cannot write " << EscapedText(options.plotFile.string()) << '\n';
-    return static_cast<bool>(svg);
+    return WriteReportFile(options.plotFile,
+                           HistorySvg(shown, options.measurements, settings, listingDates(shown)),
+                           err);
 }
 
 } // namespace
@@ -274,8 +271,9 @@ int HistoryCommands::List(const CliOptions &options, std::ostream &out, std::ost
     std::vector<StoredRun> &shown = *all;
     std::erase_if(shown, [&](const StoredRun &run) { return !named(options, run.measurement); });
 
-    if (!options.plotFile.empty() && !writePlot(options, shown, settings_, err))
-        return 1;
+    // A plot that could not be written costs the listing nothing, as with --prometheus.
+    const bool written = options.plotFile.empty() || writePlot(options, shown, settings_, err);
+    const int status = whole && written ? 0 : 1;
     if (options.changes) {
         const auto steps = stepsOf(options, shown);
         if (!options.json)
@@ -285,7 +283,7 @@ int HistoryCommands::List(const CliOptions &options, std::ostream &out, std::ost
                                           {"changes", stepsJson(steps)}}
                        .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
                 << '\n';
-        return whole ? 0 : 1;
+        return status;
     }
     if (options.json) {
         nlohmann::ordered_json json;
@@ -294,7 +292,7 @@ int HistoryCommands::List(const CliOptions &options, std::ostream &out, std::ost
         for (const StoredRun &run : shown)
             json["runs"].push_back(jsonOf(run));
         out << json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
-        return whole ? 0 : 1;
+        return status;
     }
     if (shown.empty())
         out << "No runs are kept in " << store_.File().string() << ".\n";
@@ -305,7 +303,7 @@ int HistoryCommands::List(const CliOptions &options, std::ostream &out, std::ost
             out << "  doubtful: " << run.notes.front();
         out << '\n';
     }
-    return whole ? 0 : 1;
+    return status;
 }
 
 int HistoryCommands::Compare(const CliOptions &options, std::ostream &out, std::ostream &err) const

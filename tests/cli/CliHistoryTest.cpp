@@ -13,9 +13,11 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -275,6 +277,23 @@ TEST_F(CliHistoryTest, PlotsTimesAsTheListingWritesThem)
     EXPECT_NE(svg.find(">Time (2023-11-15)</text>"), std::string::npos) << svg;
     for (const char *tick : {">08:14</text>", ">08:18</text>"})
         EXPECT_NE(svg.find(tick), std::string::npos) << tick << '\n' << svg;
+}
+
+// A plot that cannot be written says why as the Prometheus file does, and costs the listing
+// nothing but the status.
+TEST_F(CliHistoryTest, SaysWhyThePlotCouldNotBeWritten)
+{
+    seedStretches({{3, 1, kKernel17}});
+    const auto plot = dir_ / "missing" / "x.svg";
+    EXPECT_EQ(run("history whetstone --plot " + plot.string()), 1);
+    EXPECT_EQ(std::count(out_.begin(), out_.end(), '\n'), 3) << out_;
+    const std::string prefix = "cpugauge-cli: write error: " + plot.string() + ": ";
+#ifdef _WIN32
+    EXPECT_TRUE(err_.starts_with(prefix) && err_.size() > prefix.size() + 1) << err_;
+#else
+    EXPECT_EQ(err_, prefix + std::strerror(ENOENT) + "\n");
+#endif
+    EXPECT_FALSE(std::filesystem::exists(plot.parent_path()));
 }
 
 TEST_F(CliHistoryTest, ComparesAndFailsWhenSlowerThanAllowed)
