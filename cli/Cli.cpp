@@ -8,6 +8,7 @@
 #include "base/Exception.h"
 #include "cores/CoresMeasurer.h"
 #include "cpu/CPU32.h"
+#include "cpu/ProcessorDetails.h"
 #include "measure/MeasurementTable.h"
 #include "measure/Measurer.h"
 #include "speed/CPU.h"
@@ -67,6 +68,9 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
     // history, which a program keeping a run there does not hold up.
     if (options.save)
         checkAnswers(run.results);
+    // After the measurements, which reading the kernel's files must not compete with.
+    if (options.json)
+        run.machine = ReadProcessorDetails();
     for (const MeasurementResult &result : run.results)
         if (result.WrongAnswer())
             say(err, WrongAnswerError(result));

@@ -307,8 +307,15 @@ TEST_F(CliRunTest, JsonReportUsesTheCLocaleAndCarriesTheConditions)
     std::vector<std::string> keys;
     for (const auto &[key, value] : json.items())
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"version", "speed", "cpu", "whetstone"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"version", "machine", "speed", "cpu", "whetstone"}));
     EXPECT_EQ(json["version"], CPUGAUGE_VERSION);
+    // This machine's processor: each member there, known or null, never 0.
+    const auto &machine = json["machine"];
+    for (const char *key : {"vendor", "model_name", "packages", "cores", "threads", "caches",
+                            "max_mhz", "current_mhz"})
+        EXPECT_TRUE(machine.contains(key)) << key << ' ' << machine;
+    for (const char *key : {"packages", "cores", "threads", "max_mhz"})
+        EXPECT_TRUE(machine[key].is_null() || machine[key].get<double>() > 0) << key;
     EXPECT_EQ(json["speed"]["raw"], 250);
     EXPECT_EQ(json["speed"]["text"], "Now = 2.50");
     const int generation = cpugauge::TCPU32().Generation();
@@ -464,7 +471,7 @@ TEST_F(CliRunTest, SustainedRunReportsItsSlices)
     std::vector<std::string> keys;
     for (const auto &[key, value] : json.items())
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"version", "sustained"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"version", "machine", "sustained"}));
     const auto &sustained = json["sustained"];
     EXPECT_EQ(sustained["seconds_asked"], 5);
     EXPECT_GE(sustained["seconds"].get<double>(), 5);
@@ -538,6 +545,93 @@ TEST(CliCoresReport, SaysWhatASustainedRunGetsUnderAQuota)
         else
             EXPECT_FALSE(json.contains("sustained_share")) << json;
     }
+}
+
+struct MachineCase {
+    const char *name;
+    cpugauge::ProcessorDetails details;
+    const char *json; // the report's machine member
+};
+
+cpugauge::ProcessorDetails laptopDetails()
+{
+    cpugauge::ProcessorDetails details;
+    details.vendor = "GenuineIntel";
+    details.model = "Intel(R) Core(TM) i5-7200U CPU @ 2.50GHz";
+    details.packages = 1;
+    details.cores = 2;
+    details.threads = 4;
+    details.l1Data = details.l1Instruction = cpugauge::CacheDetails{2, 65536, 32768};
+    details.l2 = cpugauge::CacheDetails{2, 524288, 262144};
+    details.l3 = cpugauge::CacheDetails{1, 3145728, 3145728};
+    details.maxMHz = 3100;
+    details.currentMHz = cpugauge::ClockRange{800, 2712.5};
+    return details;
+}
+
+const MachineCase kMachineCases[] = {
+    {"Laptop", laptopDetails(), R"({
+        "vendor": "GenuineIntel", "model_name": "Intel(R) Core(TM) i5-7200U CPU @ 2.50GHz",
+        "packages": 1, "cores": 2, "threads": 4,
+        "caches": {
+            "l1_data": {"instances": 2, "bytes_each": 32768, "total_bytes": 65536},
+            "l1_instruction": {"instances": 2, "bytes_each": 32768, "total_bytes": 65536},
+            "l2": {"instances": 2, "bytes_each": 262144, "total_bytes": 524288},
+            "l3": {"instances": 1, "bytes_each": 3145728, "total_bytes": 3145728}},
+        "max_mhz": 3100, "current_mhz": {"low": 800, "high": 2712.5}})"},
+    {"NothingTold", {}, R"({
+        "vendor": null, "model_name": null, "packages": null, "cores": null, "threads": null,
+        "caches": {"l1_data": null, "l1_instruction": null, "l2": null, "l3": null},
+        "max_mhz": null, "current_mhz": null})"},
+    {"ZerosAreNotKnown",
+     [] {
+         cpugauge::ProcessorDetails details;
+         details.packages = details.cores = details.threads = 0;
+         details.l2 = cpugauge::CacheDetails{0, 0, 0};
+         details.l3 = cpugauge::CacheDetails{0, 3145728, 0};
+         details.maxMHz = 0;
+         details.currentMHz = cpugauge::ClockRange{0, 0};
+         return details;
+     }(),
+     R"({
+        "vendor": null, "model_name": null, "packages": null, "cores": null, "threads": null,
+        "caches": {"l1_data": null, "l1_instruction": null, "l2": null,
+                   "l3": {"instances": null, "bytes_each": null, "total_bytes": 3145728}},
+        "max_mhz": null, "current_mhz": null})"},
+    {"CachesOfTwoSizes",
+     [] {
+         cpugauge::ProcessorDetails details;
+         details.cores = 3;
+         details.l2 = cpugauge::CacheDetails{3, 2359296, std::nullopt};
+         return details;
+     }(),
+     R"({
+        "vendor": null, "model_name": null, "packages": null, "cores": 3, "threads": null,
+        "caches": {"l1_data": null, "l1_instruction": null,
+                   "l2": {"instances": 3, "bytes_each": null, "total_bytes": 2359296}, "l3": null},
+        "max_mhz": null, "current_mhz": null})"},
+};
+
+void PrintTo(const MachineCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class CliMachineTest : public testing::TestWithParam<MachineCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Machines, CliMachineTest, testing::ValuesIn(kMachineCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The processor by name comes right after the version; what the system does not tell is null,
+// never 0, which a program would take for a figure.
+TEST_P(CliMachineTest, JsonReportNamesTheProcessor)
+{
+    cpugauge::MeasuredRun run;
+    run.named = {Measurement::Cpu};
+    run.machine = GetParam().details;
+    const auto json = nlohmann::ordered_json::parse(cpugauge::JsonReport(run));
+    EXPECT_EQ(std::next(json.begin()).key(), "machine");
+    EXPECT_EQ(json["machine"], nlohmann::ordered_json::parse(GetParam().json)) << json["machine"];
 }
 
 // A failed measurement is left out of the file; the file is still written.
