@@ -547,6 +547,80 @@ TEST(CliCoresReport, SaysWhatASustainedRunGetsUnderAQuota)
     }
 }
 
+struct ReadingsCase {
+    const char *name;
+    Measurement measurement;
+    const char *text; // the figure as the measurement gives it
+    std::vector<double> samples;
+    const char *line;
+};
+
+const ReadingsCase kReadingsCases[] = {
+    {"GenerationOnce", Measurement::Cpu, "P15", {15}, "CPU Type: P15"},
+    {"GenerationTwiceAlike",
+     Measurement::Cpu,
+     "P15",
+     {15, 15},
+     "CPU Type: P15 (2 readings, both the same)"},
+    {"GenerationOftenAlike",
+     Measurement::Cpu,
+     "P15",
+     {15, 15, 15},
+     "CPU Type: P15 (3 readings, all the same)"},
+    {"GenerationsThatDiffer",
+     Measurement::Cpu,
+     "P15",
+     {15, 6, 15},
+     "CPU Type: P15 (3 readings, from 6 to 15)"},
+    {"IndexOnce", Measurement::Speed, "Now = 2.50", {250}, "CPU Speed ( NOT Mhz !): Now = 2.50"},
+    {"IndexTwiceAlike",
+     Measurement::Speed,
+     "Now = 2.50",
+     {250, 250},
+     "CPU Speed ( NOT Mhz !): Now = 2.50 (median of 2 readings, both the same)"},
+    {"IndexTwiceApart",
+     Measurement::Speed,
+     "Now = 2.55",
+     {250, 260},
+     "CPU Speed ( NOT Mhz !): Now = 2.55 (median of 2 readings, from 2.50 to 2.60)"},
+    {"WhetstoneOftenAlike",
+     Measurement::Whetstone,
+     "6,100,000.00",
+     {6.1e6, 6.1e6, 6.1e6, 6.1e6},
+     "Whetstones Index: 6,100,000.00 (median of 4 readings, all the same)"},
+    {"WhetstoneOftenApart",
+     Measurement::Whetstone,
+     "6,181,322.06",
+     {6181322.06, 6100000, 6262644.12},
+     "Whetstones Index: 6,181,322.06 (median of 3 readings, from 6,100,000.00 to "
+     "6,262,644.12)"},
+};
+
+void PrintTo(const ReadingsCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class CliReadingsTest : public testing::TestWithParam<ReadingsCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Counts, CliReadingsTest, testing::ValuesIn(kReadingsCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The text report's line says how many readings a figure is of as a person would: nothing of one,
+// both of two, all of more, and a median only of what is an amount.
+TEST_P(CliReadingsTest, SaysHowManyReadingsAsAPersonWould)
+{
+    const ReadingsCase &c = GetParam();
+    cpugauge::MeasuredRun run;
+    run.named = {c.measurement};
+    cpugauge::MeasurementResult &result = run.results.emplace_back();
+    result.measurement = c.measurement;
+    result.text = c.text;
+    result.samples = c.samples;
+    result.summary = cpugauge::Summarise(c.samples);
+    EXPECT_EQ(cpugauge::TextReport(run, {}), std::string(c.line) + "\n");
+}
+
 struct MachineCase {
     const char *name;
     cpugauge::ProcessorDetails details;
