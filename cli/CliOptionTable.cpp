@@ -132,11 +132,27 @@ constexpr CliOption kOptions[] = {
      }},
 };
 
+// Only what is timed has earlier figures to be held to; what is measured only now, or only for a
+// while, is kept in no history or held to none.
+constexpr CliName kNames[] = {
+    {"cpu", kWithMeasure | kWithHistory,
+     "cpu is read, not timed: compare has no figure of it to compare"},
+    {"speed", kWithAny, ""},
+    {"whetstone", kWithAny, ""},
+    {"cores", kWithMeasure, "cores is a measurement, not kept in the history"},
+    {"sustained", kWithMeasure | kWithHistory, "sustained runs are kept, not compared"},
+};
+
 } // namespace
 
 std::span<const CliOption> CliOptionTable()
 {
     return kOptions;
+}
+
+std::span<const CliName> CliNameTable()
+{
+    return kNames;
 }
 
 } // namespace cpugauge

@@ -6,6 +6,7 @@
 #include "WithoutNotes.h"
 #include "cpu/CPU32.h"
 #include "cpugauge-version.h"
+#include "measure/MeasurementTable.h"
 #if CPUGAUGE_HAVE_HISTORY
 #include "conditions/Conditions.h"
 #include "export/PrometheusText.h"
@@ -238,6 +239,39 @@ TEST(CliParse, OptionsGoOnlyWithTheirCommands)
             }
         }
     }
+}
+
+// Each name runs, or is listed or compared, with the commands the table gives it and is refused
+// with the others, saying why; every measurement has its name.
+TEST(CliParse, NamesGoOnlyWithTheirCommands)
+{
+    const std::pair<CliOptions::Command, std::vector<std::string>> commands[] = {
+        {CliOptions::Command::Measure, {}},
+        {CliOptions::Command::History, {"history"}},
+        {CliOptions::Command::Compare, {"compare"}}};
+    std::set<std::string_view> names;
+    for (const cpugauge::CliName &name : cpugauge::CliNameTable()) {
+        names.insert(name.name);
+        for (const auto &[command, words] : commands) {
+            const std::vector<std::string> given = words + std::vector{std::string(name.name)};
+            SCOPED_TRACE(testing::PrintToString(given));
+            if (name.GoesWith(command)) {
+                EXPECT_NE(CliOptions::Parse(given), CliOptions::Parse(words));
+                continue;
+            }
+            try {
+                CliOptions::Parse(given);
+                ADD_FAILURE() << "not refused";
+            } catch (const std::invalid_argument &error) {
+                EXPECT_TRUE(std::string_view(error.what()).starts_with(name.name)) << error.what();
+            }
+        }
+    }
+    for (const cpugauge::MeasurementRow &row : cpugauge::MeasurementTable())
+        EXPECT_TRUE(names.contains(row.key)) << row.key;
+    for (const std::string_view name : {"cores", "sustained"})
+        EXPECT_TRUE(names.contains(name)) << name;
+    EXPECT_THROW(CliOptions::Parse({"compare", "cpu"}), std::invalid_argument);
 }
 
 // What the user typed comes back in the message, but never as terminal control.
