@@ -8,6 +8,7 @@
 #include "base/Exception.h"
 #include "cores/CoresMeasurer.h"
 #include "cpu/CPU32.h"
+#include "cpu/ProcessorDetails.h"
 #include "measure/MeasurementTable.h"
 #include "measure/Measurer.h"
 #include "speed/CPU.h"
@@ -67,6 +68,9 @@ int Cli::Run(const CliOptions &options, std::ostream &out, std::ostream &err) co
     // history, which a program keeping a run there does not hold up.
     if (options.save)
         checkAnswers(run.results);
+    // After the measurements, which reading the kernel's files must not compete with.
+    if (options.json)
+        run.machine = ReadProcessorDetails();
     for (const MeasurementResult &result : run.results)
         if (result.WrongAnswer())
             say(err, WrongAnswerError(result));
@@ -243,9 +247,8 @@ int Cli::runHistory(const CliOptions &options, const MeasuredRun *run, std::ostr
             << ": neither XDG_STATE_HOME nor HOME says where it lies\n";
         return measured ? 0 : 1;
     }
-    const FormatSettings cLocale;
     const HistoryStore store(*historyFile_);
-    const HistoryCommands commands(store, options.json ? cLocale : textSettings_);
+    const HistoryCommands commands(store, textSettings_);
     if (measured) {
         commands.Save(run->results, run->sustained, err);
         return 0;

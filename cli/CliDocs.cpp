@@ -23,17 +23,31 @@ std::vector<std::string_view> spellingsOf(const CliOption &option)
     return {option.alias, option.name};
 }
 
+// Throws unless spelling, of option or name, can be written into the manual page and a bash
+// script as it stands.
+void checkSpelling(std::string_view spelling, const std::string &of)
+{
+    for (const char c : spelling)
+        if (c != '-' && !(c >= 'a' && c <= 'z') && !(c >= '0' && c <= '9'))
+            throw std::logic_error(of +
+                                   ": a spelling of lower-case letters, digits and "
+                                   "hyphens is written as it stands, not '" +
+                                   std::string(spelling) + "'");
+}
+
+void check(const CliName &name)
+{
+    checkSpelling(name.name, std::string(name.name));
+    if (name.name.empty() || name.name.front() == '-')
+        throw std::logic_error("a name is a word, not '" + std::string(name.name) + "'");
+}
+
 // Throws unless the option can be written into the manual page and a bash script as it stands.
 void check(const CliOption &option)
 {
     const std::string name(option.name);
     for (const std::string_view spelling : spellingsOf(option))
-        for (const char c : spelling)
-            if (c != '-' && !(c >= 'a' && c <= 'z') && !(c >= '0' && c <= '9'))
-                throw std::logic_error(name +
-                                       ": a spelling of lower-case letters, digits and "
-                                       "hyphens is written as it stands, not '" +
-                                       std::string(spelling) + "'");
+        checkSpelling(spelling, name);
     if (option.value.empty() != (option.valueKind == CliValueKind::None))
         throw std::logic_error(name + ": a value needs its kind, and a kind its value");
     if (option.manual.empty())
@@ -91,14 +105,65 @@ std::string commandsOnly(const CliOption &option)
     return "With\n" + line + " :\n";
 }
 
-// The options that go with command, as words for the completion to offer.
-std::string wordsOf(std::span<const CliOption> options, Command command)
+// The options or names that go with command, as words for the completion to offer.
+template <class Entry> std::string wordsOf(std::span<const Entry> entries, Command command)
 {
     std::string words;
-    for (const CliOption &option : options)
-        if (option.GoesWith(command))
-            words += (words.empty() ? "" : " ") + std::string(option.name);
+    for (const Entry &entry : entries)
+        if (entry.GoesWith(command))
+            words += (words.empty() ? "" : " ") + std::string(entry.name);
     return words;
+}
+
+// A bash function that echoes the words of entries that go with command $1.
+template <class Entry>
+std::string commandWordsFunction(std::string_view function, std::span<const Entry> entries)
+{
+    std::string text = std::string(function) + "()\n"
+                                               "{\n"
+                                               "    case $1 in\n";
+    for (const auto &[command, word] : kCommandWords)
+        text += "    " + std::string(word) + ") echo \"" + wordsOf(entries, command) + "\" ;;\n";
+    return text + "    *) echo \"" + wordsOf(entries, Command::Measure) +
+           "\" ;;\n"
+           "    esac\n"
+           "}\n";
+}
+
+// The words as roff gives a list in bold: ".BR a \", \" b \" and \" c ;", the commas, the "and"
+// and the end in roman.
+std::string boldList(const std::vector<std::string_view> &words, std::string_view end)
+{
+    if (words.empty())
+        return "none" + std::string(end) + "\n";
+    std::string line = ".BR";
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string after = i + 1 == words.size()   ? std::string(end)
+                                  : i + 2 == words.size() ? " and "
+                                                          : ", ";
+        line += " " + roff(words[i]) + " " + argument(after);
+    }
+    return line + "\n";
+}
+
+// The manual page's entry on the names: those without a command, then each command's.
+std::string manualNames(std::span<const CliName> names)
+{
+    const auto wordsWith = [&](Command command) {
+        std::vector<std::string_view> words;
+        for (const CliName &name : names)
+            if (name.GoesWith(command))
+                words.push_back(name.name);
+        return words;
+    };
+    std::string text = ".TP\n.I NAME\nThe names each command takes: without one,\n" +
+                       boldList(wordsWith(Command::Measure), ";");
+    for (std::size_t i = 0; i < std::size(kCommandWords); ++i) {
+        const auto &[command, word] = kCommandWords[i];
+        text += "with\n.BR " + std::string(word) + " ,\n" +
+                boldList(wordsWith(command), i + 1 == std::size(kCommandWords) ? "." : ";");
+    }
+    return text;
 }
 
 // A case pattern for every spelling of the options whose value is of this kind; empty for none.
@@ -143,7 +208,7 @@ std::size_t lineAt(std::string_view text, std::string_view mark, std::string_vie
 
 } // namespace
 
-std::string ManualOptions(std::span<const CliOption> options)
+std::string ManualOptions(std::span<const CliOption> options, std::span<const CliName> names)
 {
     std::string text;
     for (const CliOption &option : options) {
@@ -151,27 +216,26 @@ std::string ManualOptions(std::span<const CliOption> options)
         text += ".TP\n" + manualHead(option) + "\n" + commandsOnly(option) +
                 std::string(option.manual) + "\n";
     }
-    return text;
+    for (const CliName &name : names)
+        check(name);
+    return names.empty() ? text : text + manualNames(names);
 }
 
-std::string CompletionOptions(std::span<const CliOption> options)
+std::string CompletionOptions(std::span<const CliOption> options, std::span<const CliName> names)
 {
     for (const CliOption &option : options)
         check(option);
-    std::string text = "# The options that go with command $1, a measurement's when it is none.\n"
-                       "_cpugauge_cli_options()\n"
-                       "{\n"
-                       "    case $1 in\n";
-    for (const auto &[command, word] : kCommandWords)
-        text += "    " + std::string(word) + ") echo \"" + wordsOf(options, command) + "\" ;;\n";
-    text += "    *) echo \"" + wordsOf(options, Command::Measure) +
-            "\" ;;\n"
-            "    esac\n"
-            "}\n"
-            "# What follows option $1: a number, a file name, or nothing when it takes no value.\n"
-            "_cpugauge_cli_value()\n"
-            "{\n"
-            "    case $1 in\n";
+    for (const CliName &name : names)
+        check(name);
+    std::string text =
+        "# The options that go with command $1, a measurement's when it is none.\n" +
+        commandWordsFunction("_cpugauge_cli_options", options) +
+        "# The names that go with command $1, a measurement's when it is none.\n" +
+        commandWordsFunction("_cpugauge_cli_names", names) +
+        "# What follows option $1: a number, a file name, or nothing when it takes no value.\n"
+        "_cpugauge_cli_value()\n"
+        "{\n"
+        "    case $1 in\n";
     const std::pair<CliValueKind, std::string_view> kinds[] = {{CliValueKind::Number, "number"},
                                                                {CliValueKind::File, "file"}};
     for (const auto &[kind, word] : kinds)
@@ -187,7 +251,7 @@ std::span<const CliDocFile> CliDocFiles()
 }
 
 std::string WithOptionsWritten(const CliDocFile &file, std::string_view text,
-                               std::span<const CliOption> options)
+                               std::span<const CliOption> options, std::span<const CliName> names)
 {
     const std::size_t begin = lineAt(text, file.begin, file.name);
     const std::size_t end = lineAt(text, file.end, file.name);
@@ -196,7 +260,8 @@ std::string WithOptionsWritten(const CliDocFile &file, std::string_view text,
                                     std::string(file.end) + "\" before \"" +
                                     std::string(file.begin) + "\"");
     const std::size_t after = begin + file.begin.size() + 1;
-    return std::string(text.substr(0, after)) + file.write(options) + std::string(text.substr(end));
+    return std::string(text.substr(0, after)) + file.write(options, names) +
+           std::string(text.substr(end));
 }
 
 } // namespace cpugauge

@@ -104,8 +104,13 @@ constexpr CliOption kOptions[] = {
      [](CliOptions &options, const std::string &) { options.version = true; }},
     {"--", "", "", CliValueKind::None, kWithAny, "the end of the options: what follows are names",
      "End of the options: every argument after it is a name.", nullptr},
-    {"--plot", "", "FILE", CliValueKind::File, kWithHistory, "also draws them into an SVG file",
-     "also draw the runs into an SVG file.",
+    {"--plot", "", "FILE", CliValueKind::File, kWithHistory,
+     "also draws them into an SVG file (replaced at once, never in part)",
+     "also draw the runs into an SVG file, one panel per measurement (see\n"
+     ".BR HISTORY ).\n"
+     "The file is replaced as\n"
+     ".B \\-\\-prometheus\n"
+     "replaces its own: at once, and only when it is a regular file.",
      [](CliOptions &options, const std::string &value) {
          options.plotFile = parseFile("--plot", value);
      }},
@@ -127,11 +132,27 @@ constexpr CliOption kOptions[] = {
      }},
 };
 
+// Only what is timed has earlier figures to be held to; what is measured only now, or only for a
+// while, is kept in no history or held to none.
+constexpr CliName kNames[] = {
+    {"cpu", kWithMeasure | kWithHistory,
+     "cpu is read, not timed: compare has no figure of it to compare"},
+    {"speed", kWithAny, ""},
+    {"whetstone", kWithAny, ""},
+    {"cores", kWithMeasure, "cores is a measurement, not kept in the history"},
+    {"sustained", kWithMeasure | kWithHistory, "sustained runs are kept, not compared"},
+};
+
 } // namespace
 
 std::span<const CliOption> CliOptionTable()
 {
     return kOptions;
+}
+
+std::span<const CliName> CliNameTable()
+{
+    return kNames;
 }
 
 } // namespace cpugauge

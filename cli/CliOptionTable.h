@@ -41,7 +41,22 @@ struct CliOption {
     }
 };
 
+// A name on the command line: a measurement to run, or whose kept runs to list or compare.
+struct CliName {
+    std::string_view name; // "cpu"
+    unsigned commands;     // a CliCommandSet
+    // The usage error of a command it does not go with; none when it goes with every one.
+    std::string_view refused;
+
+    bool GoesWith(CliOptions::Command command) const
+    {
+        return (commands & (1u << static_cast<unsigned>(command))) != 0;
+    }
+};
+
 // Every option, in the order --help lists them.
 std::span<const CliOption> CliOptionTable();
+// Every name, in the order they run.
+std::span<const CliName> CliNameTable();
 
 } // namespace cpugauge

@@ -16,6 +16,33 @@ namespace {
 constexpr std::string_view kCoresName = "cores";
 constexpr std::string_view kSustainedName = "sustained";
 
+const CliName *nameOf(std::string_view argument)
+{
+    for (const CliName &name : CliNameTable())
+        if (argument == name.name)
+            return &name;
+    return nullptr;
+}
+
+// Puts the name into options: every core, the sustained run, or a measurement, each once.
+void putName(const CliName &name, CliOptions &options)
+{
+    if (name.name == kCoresName) {
+        options.cores = true;
+        return;
+    }
+    if (name.name == kSustainedName) {
+        options.sustained = true;
+        return;
+    }
+    const MeasurementRow *row = RowOfKey(name.name);
+    if (!row)
+        throw std::logic_error("the name " + std::string(name.name) + " measures nothing");
+    auto &list = options.measurements;
+    if (std::find(list.begin(), list.end(), row->measurement) == list.end())
+        list.push_back(row->measurement);
+}
+
 // The table's option this argument is, with its value put into options; i moves past a value
 // given as the next argument. Null when the argument is no option.
 const CliOption *readOption(const std::vector<std::string> &arguments, std::size_t &i,
@@ -104,6 +131,7 @@ CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
 {
     CliOptions options;
     std::vector<const CliOption *> given;
+    std::vector<const CliName *> named;
     bool endOfOptions = false; // after "--" every argument is a name
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string &argument = arguments[i];
@@ -114,32 +142,23 @@ CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
                        endOfOptions ? nullptr : readOption(arguments, i, options)) {
             given.push_back(option);
             continue;
-        } else if (argument == kCoresName) {
-            options.cores = true;
-            continue;
-        } else if (argument == kSustainedName) {
-            options.sustained = true;
-            continue;
         } else if (options.command == Command::Measure && options.measurements.empty() &&
                    (argument == "history" || argument == "compare")) {
             options.command = argument == "history" ? Command::History : Command::Compare;
             continue;
         }
-        const MeasurementRow *row = RowOfKey(argument);
-        if (!row)
+        const CliName *name = nameOf(argument);
+        if (!name)
             throw std::invalid_argument("unknown argument '" + EscapedText(argument) + "'");
-        auto &list = options.measurements;
-        if (std::find(list.begin(), list.end(), row->measurement) == list.end())
-            list.push_back(row->measurement);
+        putName(*name, options);
+        named.push_back(name);
     }
-    const bool measure = options.command == Command::Measure;
     for (const CliOption *option : given)
         if (!option->GoesWith(options.command))
             throw std::invalid_argument(std::string(option->name) + goesWith(*option));
-    if (!measure && options.cores)
-        throw std::invalid_argument("cores is a measurement, not kept in the history");
-    if (options.command == Command::Compare && options.sustained)
-        throw std::invalid_argument("sustained runs are kept, not compared");
+    for (const CliName *name : named)
+        if (!name->GoesWith(options.command))
+            throw std::invalid_argument(std::string(name->refused));
     if (options.sustainedSecondsGiven && !options.sustained)
         throw std::invalid_argument("--for goes with sustained");
     // Without names, every measurement; compare and the steps have only the timed ones to look at.

@@ -1,6 +1,7 @@
 #include "HistoryCommands.h"
 
 #include "HistorySvg.h"
+#include "ReportFile.h"
 #include "base/EscapedText.h"
 #include "base/Exception.h"
 #include "conditions/ConditionsJson.h"
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <fstream>
 #include <iterator>
 #include <ostream>
 
@@ -174,19 +174,38 @@ std::optional<StoredRun> storedRunOf(const SustainedResult &result)
     return run;
 }
 
-// history --plot; false after saying on err that the file could not be written.
-bool writePlot(const CliOptions &options, const std::vector<StoredRun> &shown, std::ostream &err)
+// The local time's offset from UTC at the moment, as the listing's times have it.
+int utcOffsetMinutes(std::int64_t timeMs)
 {
-    // A wrong answer is no figure to plot.
-    std::vector<StoredRun> plotted;
-    std::copy_if(shown.begin(), shown.end(), std::back_inserter(plotted),
-                 [](const StoredRun &run) { return !run.WrongAnswer(); });
-    std::ofstream svg(options.plotFile, std::ios::binary | std::ios::trunc);
-    svg << HistorySvg(plotted, options.measurements);
-    svg.close();
-    if (!svg)
-        err << "cpugauge-cli: cannot write " << EscapedText(options.plotFile.string()) << '\n';
-    return static_cast<bool>(svg);
+    const auto moment = static_cast<std::time_t>(timeMs / 1000);
+    std::tm local{};
+    localtime_r(&moment, &local);
+    using namespace std::chrono;
+    const sys_days day = year{local.tm_year + 1900} /
+                         month{static_cast<unsigned>(local.tm_mon + 1)} /
+                         std::chrono::day{static_cast<unsigned>(local.tm_mday)};
+    const std::int64_t localSeconds = duration_cast<seconds>(day.time_since_epoch()).count() +
+                                      local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+    return static_cast<int>((localSeconds - static_cast<std::int64_t>(moment)) / 60);
+}
+
+// Dates and times as the listing writes them, in the time zone's offset at the latest run.
+DateStyle listingDates(const std::vector<StoredRun> &runs)
+{
+    DateStyle dates;
+    if (!runs.empty())
+        dates.utcOffsetMinutes = utcOffsetMinutes(runs.back().timeMs);
+    return dates;
+}
+
+// history --plot, in the user's separators; false after saying on err that the file could not be
+// written.
+bool writePlot(const CliOptions &options, const std::vector<StoredRun> &shown,
+               const FormatSettings &settings, std::ostream &err)
+{
+    return WriteReportFile(options.plotFile,
+                           HistorySvg(shown, options.measurements, settings, listingDates(shown)),
+                           err);
 }
 
 // What history reads of each run: the steps and the plot compare runs, the JSON gives all of it.
@@ -263,8 +282,9 @@ int HistoryCommands::List(const CliOptions &options, std::ostream &out, std::ost
     std::vector<StoredRun> &shown = *all;
     std::erase_if(shown, [&](const StoredRun &run) { return !named(options, run.measurement); });
 
-    if (!options.plotFile.empty() && !writePlot(options, shown, err))
-        return 1;
+    // A plot that could not be written costs the listing nothing, as with --prometheus.
+    const bool written = options.plotFile.empty() || writePlot(options, shown, settings_, err);
+    const int status = whole && written ? 0 : 1;
     if (options.changes) {
         const auto steps = stepsOf(options, shown);
         if (!options.json)
@@ -274,7 +294,7 @@ int HistoryCommands::List(const CliOptions &options, std::ostream &out, std::ost
                                           {"changes", stepsJson(steps)}}
                        .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
                 << '\n';
-        return whole ? 0 : 1;
+        return status;
     }
     if (options.json) {
         nlohmann::ordered_json json;
@@ -283,7 +303,7 @@ int HistoryCommands::List(const CliOptions &options, std::ostream &out, std::ost
         for (const StoredRun &run : shown)
             json["runs"].push_back(jsonOf(run));
         out << json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
-        return whole ? 0 : 1;
+        return status;
     }
     if (shown.empty())
         out << "No runs are kept in " << store_.File().string() << ".\n";
@@ -294,7 +314,7 @@ int HistoryCommands::List(const CliOptions &options, std::ostream &out, std::ost
             out << "  doubtful: " << run.notes.front();
         out << '\n';
     }
-    return whole ? 0 : 1;
+    return status;
 }
 
 int HistoryCommands::Compare(const CliOptions &options, std::ostream &out, std::ostream &err) const
@@ -303,6 +323,8 @@ int HistoryCommands::Compare(const CliOptions &options, std::ostream &out, std::
     const auto all = runs(HistoryStore::Parts::Compared, err, whole);
     if (!all)
         return 1;
+    // The sentence in JSON is for programs too: in the C locale's numbers.
+    const FormatSettings settings = options.json ? FormatSettings() : settings_;
     bool tooSlow = false;
     bool notCompared = false;
     nlohmann::ordered_json json;
@@ -310,7 +332,7 @@ int HistoryCommands::Compare(const CliOptions &options, std::ostream &out, std::
     for (const Measurement measurement : options.measurements) {
         const MeasurementRow &row = RowOf(measurement);
         const Comparison comparison = cpugauge::Compare(*all, row.key);
-        const std::string sentence = comparison.Sentence(settings_);
+        const std::string sentence = comparison.Sentence(settings);
         tooSlow =
             tooSlow || (options.failIfSlower && comparison.verdict == Comparison::Verdict::Slower &&
                         -comparison.changePercent >= *options.failIfSlower);

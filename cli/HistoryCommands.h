@@ -12,6 +12,7 @@ namespace cpugauge {
 // The console's side of the history: keeping a run, listing the runs, comparing the latest.
 class HistoryCommands {
 public:
+    // settings: the user's separators, for the text and the plot; JSON takes the C locale's.
     HistoryCommands(const HistoryStore &store, const FormatSettings &settings);
 
     // Marks each Whetstone answer wrong where it disagrees with the earlier runs; says nothing

@@ -149,7 +149,7 @@ nlohmann::ordered_json coresJson(const CoresResult &result)
     return json;
 }
 
-nlohmann::ordered_json orNull(const std::optional<double> &value)
+template <class T> nlohmann::ordered_json orNull(const std::optional<T> &value)
 {
     return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
 }
@@ -203,12 +203,52 @@ nlohmann::ordered_json sustainedJson(const MeasuredRun &run)
     return json;
 }
 
+// A count, a size or a clock of the machine: none of them is 0, so 0 is not known either.
+template <class T> nlohmann::ordered_json positiveOrNull(const std::optional<T> &value)
+{
+    return value && *value > 0 ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
+
+// One level and kind of cache over the machine: how many, each one's size where all are alike,
+// and all of them together.
+nlohmann::ordered_json cacheJson(const std::optional<CacheDetails> &cache)
+{
+    if (!cache || cache->totalBytes == 0)
+        return nullptr;
+    return {{"instances", positiveOrNull(std::optional<int>(cache->instances))},
+            {"bytes_each", positiveOrNull(cache->bytesEach)},
+            {"total_bytes", cache->totalBytes}};
+}
+
+// The processor by name, as the system tells it: what it does not tell is null.
+nlohmann::ordered_json machineJson(const ProcessorDetails &details)
+{
+    nlohmann::ordered_json json;
+    json["vendor"] = orNull(details.vendor);
+    json["model_name"] = orNull(details.model);
+    json["packages"] = positiveOrNull(details.packages);
+    json["cores"] = positiveOrNull(details.cores);
+    json["threads"] = positiveOrNull(details.threads);
+    json["caches"] = {{"l1_data", cacheJson(details.l1Data)},
+                      {"l1_instruction", cacheJson(details.l1Instruction)},
+                      {"l2", cacheJson(details.l2)},
+                      {"l3", cacheJson(details.l3)}};
+    json["max_mhz"] = positiveOrNull(details.maxMHz);
+    const auto &now = details.currentMHz;
+    json["current_mhz"] = now && now->lowMHz > 0 && now->highMHz > 0
+                              ? nlohmann::ordered_json{{"low", now->lowMHz}, {"high", now->highMHz}}
+                              : nlohmann::ordered_json(nullptr);
+    return json;
+}
+
 } // namespace
 
 std::string JsonReport(const MeasuredRun &run)
 {
     nlohmann::ordered_json json;
     json["version"] = CPUGAUGE_VERSION;
+    if (run.machine)
+        json["machine"] = machineJson(*run.machine);
     // Each named one's place, in the order named, whether it gave a figure or failed.
     for (const Measurement measurement : run.named)
         json[RowOf(measurement).key] = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cores/CoresResult.h"
+#include "cpu/ProcessorDetails.h"
 #include "measure/Measurement.h"
 #include "sustained/SustainedRun.h"
 
@@ -22,6 +23,8 @@ struct MeasuredRun {
     std::optional<SustainedResult> sustained;
     std::optional<int> sustainedCpu; // the processor it ran on, where it could be held to one
     int sustainedSecondsAsked = 0;   // what --for asked; the run may stop sooner
+    // The processor by name, for the JSON report; read after the measurements.
+    std::optional<ProcessorDetails> machine;
     // The key of each that failed instead ("cores" for every core, "sustained") and the error's
     // message.
     std::vector<std::pair<std::string, std::string>> failures;

@@ -1,12 +1,9 @@
 #include "PrometheusReport.h"
 
-#include "base/EscapedText.h"
-#include "export/AtomicFile.h"
+#include "ReportFile.h"
 #include "export/PrometheusText.h"
 
 #include <charconv>
-#include <ostream>
-#include <system_error>
 
 namespace cpugauge {
 
@@ -46,15 +43,10 @@ bool WritePrometheusReport(const std::filesystem::path &file,
                            const PrometheusFleet &fleet,
                            const std::optional<SustainedResult> &sustained, std::ostream &err)
 {
-    try {
-        ReplaceFileAtomically(file, PrometheusTextOf(results, fleet) +
-                                        (sustained ? sustainedMetrics(*sustained) : std::string()));
-        return true;
-    } catch (const std::system_error &error) {
-        err << "cpugauge-cli: write error: " << EscapedText(error.what(), Backslashes::Kept)
-            << '\n';
-        return false;
-    }
+    return WriteReportFile(file,
+                           PrometheusTextOf(results, fleet) +
+                               (sustained ? sustainedMetrics(*sustained) : std::string()),
+                           err);
 }
 
 } // namespace cpugauge

@@ -12,13 +12,16 @@ namespace {
 
 std::string textOf(const MeasurementResult &result, const FormatSettings &settings)
 {
-    const std::string caption = RowOf(result.measurement).caption;
+    const MeasurementRow &row = RowOf(result.measurement);
     if (result.WrongAnswer())
-        return caption + ": wrong answer\n";
-    std::string text = caption + ": " + result.text;
-    if (result.samples.size() > 1)
-        text += " (median of " + std::to_string(result.samples.size()) + " readings, " +
-                RangeText(result.measurement, result.summary, settings) + ")";
+        return std::string(row.caption) + ": wrong answer\n";
+    std::string text = std::string(row.caption) + ": " + result.text;
+    // A generation is a name: its readings agree or differ, they have no middle.
+    const std::size_t readings = result.samples.size();
+    if (readings > 1)
+        text += std::string(" (") + (row.timed ? "median of " : "") + std::to_string(readings) +
+                " readings, " + RangeText(result.measurement, result.summary, readings, settings) +
+                ")";
     text += '\n';
     // One line, and only when something made this figure doubtful.
     const auto doubts = result.conditions.Notes();

@@ -9,6 +9,15 @@ _cpugauge_cli_options()
     *) echo "--json --repeat --no-save --prometheus --for --help --version --" ;;
     esac
 }
+# The names that go with command $1, a measurement's when it is none.
+_cpugauge_cli_names()
+{
+    case $1 in
+    history) echo "cpu speed whetstone sustained" ;;
+    compare) echo "speed whetstone" ;;
+    *) echo "cpu speed whetstone cores sustained" ;;
+    esac
+}
 # What follows option $1: a number, a file name, or nothing when it takes no value.
 _cpugauge_cli_value()
 {
@@ -21,16 +30,17 @@ _cpugauge_cli_value()
 _cpugauge_cli()
 {
     local current=${COMP_WORDS[COMP_CWORD]} previous=${COMP_WORDS[COMP_CWORD - 1]}
-    local names="cpu speed whetstone cores sustained" commands="" command=""
-    # history and compare come first, and each takes options of its own and the kept names.
+    local commands="" command=""
+    # history and compare come first, and each takes options and names of its own.
     case ${COMP_WORDS[1]} in
     history | compare)
-        ((COMP_CWORD > 1)) && command=${COMP_WORDS[1]} names="cpu speed whetstone"
+        ((COMP_CWORD > 1)) && command=${COMP_WORDS[1]}
         ;;
     esac
     ((COMP_CWORD == 1)) && commands="history compare"
-    local options
+    local options names
     options=$(_cpugauge_cli_options "$command")
+    names=$(_cpugauge_cli_names "$command")
     # An option's value given as --plot=FILE comes as three words: the option, "=" and the value.
     if [[ $current == = ]]; then
         current=""

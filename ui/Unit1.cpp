@@ -50,8 +50,8 @@ TPlusStyleForm::TPlusStyleForm(QWidget *parent)
 {
     // The base form has moved it to where both forms are designed; setupUi only resizes.
     ui->setupUi(this);
-    ui->UrlLabel1->setText(QStringLiteral(CPUGAUGE_CONTACT_ADDRESS));
-    ui->UrlLabel1->SetURL(QStringLiteral("mailto:" CPUGAUGE_CONTACT_ADDRESS));
+    ui->UrlLabel1->setText(QStringLiteral(CPUGAUGE_CONTACT));
+    ui->UrlLabel1->SetURL(QStringLiteral("mailto:" CPUGAUGE_CONTACT));
     // Labels take the width of their text, as the designed ones did.
     for (auto *label : findChildren<QLabel *>())
         label->adjustSize();

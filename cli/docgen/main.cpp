@@ -42,7 +42,8 @@ int main(int argc, char **argv)
         for (const CliDocFile &file : CliDocFiles()) {
             const fs::path path = fs::path(argv[1]) / file.name;
             const std::string text = readFile(path);
-            const std::string written = WithOptionsWritten(file, text, CliOptionTable());
+            const std::string written =
+                WithOptionsWritten(file, text, CliOptionTable(), CliNameTable());
             if (written != text)
                 writeFile(path, written);
             std::cout << path.string()

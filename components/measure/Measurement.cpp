@@ -33,11 +33,11 @@ Exception WrongAnswerError(const MeasurementResult &result)
     return Exception(WrongAnswerText(ProcessorText(result.conditions), answer), details + ".");
 }
 
-std::string RangeText(Measurement measurement, const Summary &summary,
+std::string RangeText(Measurement measurement, const Summary &summary, std::size_t readings,
                       const FormatSettings &settings)
 {
     if (summary.smallest == summary.largest)
-        return "all the same";
+        return readings == 2 ? "both the same" : "all the same";
     const auto reading = RowOf(measurement).readingText;
     return "from " + reading(summary.smallest, settings) + " to " +
            reading(summary.largest, settings);
@@ -74,9 +74,10 @@ std::vector<std::string> DescribeResult(const MeasurementResult &result,
         const std::string count = std::to_string(readingsSoFar.size()) + " readings";
         if (timed)
             lines.push_back(count + ": median " + row.readingText(summary.median, settings) + ", " +
-                            RangeText(result.measurement, summary, settings));
+                            RangeText(result.measurement, summary, readingsSoFar.size(), settings));
         else if (summary.smallest != summary.largest)
-            lines.push_back(count + ", " + RangeText(result.measurement, summary, settings));
+            lines.push_back(count + ", " +
+                            RangeText(result.measurement, summary, readingsSoFar.size(), settings));
     }
     return lines;
 }

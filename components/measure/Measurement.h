@@ -7,6 +7,7 @@
 #include "conditions/SampledFigure.h"
 #include "whetstone/Answer.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,8 +48,9 @@ std::string ProcessorText(const Conditions &conditions);
 // the details the software that computed it.
 Exception WrongAnswerError(const MeasurementResult &result);
 
-// How far repeated readings scatter, as people read it: "from 47.54 to 56.37", or "all the same".
-std::string RangeText(Measurement measurement, const Summary &summary,
+// How far repeated readings scatter, as people read it: "from 47.54 to 56.37", or "both the same"
+// of two readings alike and "all the same" of more.
+std::string RangeText(Measurement measurement, const Summary &summary, std::size_t readings,
                       const FormatSettings &settings);
 
 // The details behind a shown result, as short lines for people, each only where it means

@@ -13,9 +13,11 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -283,6 +285,44 @@ TEST_F(CliHistoryTest, PlotsTheBandOfTheLatestRunsMachine)
     EXPECT_NE(rect.find(" height=\"0.00\""), std::string::npos) << rect;
 }
 
+constexpr const char *kKernel17 = "6.1.0-17-amd64", *kKernel18 = "6.1.0-18-amd64";
+
+// The plot's times are the listing's: in the same time zone, written alike. Ten hours east of
+// UTC, the runs of the evening of 14 November are the next morning's.
+TEST_F(CliHistoryTest, PlotsTimesAsTheListingWritesThem)
+{
+#ifdef _WIN32
+    _putenv_s("TZ", "XYZ-10");
+#else
+    setenv("TZ", "XYZ-10", 1);
+#endif
+    seedStretches({{6, 1, kKernel17}});
+    const auto plot = dir_ / "plot.svg";
+    ASSERT_EQ(run("history whetstone --plot " + plot.string()), 0) << err_;
+    EXPECT_EQ(out_.substr(0, 20), "2023-11-15 08:13:20 ") << out_;
+    const std::string svg = bytesOf(plot);
+    EXPECT_NE(svg.find(">Time (2023-11-15)</text>"), std::string::npos) << svg;
+    for (const char *tick : {">08:14</text>", ">08:18</text>"})
+        EXPECT_NE(svg.find(tick), std::string::npos) << tick << '\n' << svg;
+}
+
+// A plot that cannot be written says why as the Prometheus file does, and costs the listing
+// nothing but the status.
+TEST_F(CliHistoryTest, SaysWhyThePlotCouldNotBeWritten)
+{
+    seedStretches({{3, 1, kKernel17}});
+    const auto plot = dir_ / "missing" / "x.svg";
+    EXPECT_EQ(run("history whetstone --plot " + plot.string()), 1);
+    EXPECT_EQ(std::count(out_.begin(), out_.end(), '\n'), 3) << out_;
+    const std::string prefix = "cpugauge-cli: write error: " + plot.string() + ": ";
+#ifdef _WIN32
+    EXPECT_TRUE(err_.starts_with(prefix) && err_.size() > prefix.size() + 1) << err_;
+#else
+    EXPECT_EQ(err_, prefix + std::strerror(ENOENT) + "\n");
+#endif
+    EXPECT_FALSE(std::filesystem::exists(plot.parent_path()));
+}
+
 TEST_F(CliHistoryTest, ComparesAndFailsWhenSlowerThanAllowed)
 {
     seed(0.9, "6.1.0-17-amd64");
@@ -321,8 +361,6 @@ TEST_F(CliHistoryTest, ComparesAcrossAKernelUpdateAndNamesIt)
     EXPECT_EQ(nlohmann::json::parse(out_)["whetstone"]["since"],
               "the kernel changed from 6.1.0-17-amd64 to 6.1.0-18-amd64");
 }
-
-constexpr const char *kKernel17 = "6.1.0-17-amd64", *kKernel18 = "6.1.0-18-amd64";
 
 // A step where the kernel changed is named with it; a step with no change on the machine, alone.
 TEST_F(CliHistoryTest, ListsTheStepsInTheRunsAndTheChangeAtEach)

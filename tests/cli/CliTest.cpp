@@ -6,6 +6,7 @@
 #include "WithoutNotes.h"
 #include "cpu/CPU32.h"
 #include "cpugauge-version.h"
+#include "measure/MeasurementTable.h"
 #if CPUGAUGE_HAVE_HISTORY
 #include "conditions/Conditions.h"
 #include "export/PrometheusText.h"
@@ -240,6 +241,39 @@ TEST(CliParse, OptionsGoOnlyWithTheirCommands)
     }
 }
 
+// Each name runs, or is listed or compared, with the commands the table gives it and is refused
+// with the others, saying why; every measurement has its name.
+TEST(CliParse, NamesGoOnlyWithTheirCommands)
+{
+    const std::pair<CliOptions::Command, std::vector<std::string>> commands[] = {
+        {CliOptions::Command::Measure, {}},
+        {CliOptions::Command::History, {"history"}},
+        {CliOptions::Command::Compare, {"compare"}}};
+    std::set<std::string_view> names;
+    for (const cpugauge::CliName &name : cpugauge::CliNameTable()) {
+        names.insert(name.name);
+        for (const auto &[command, words] : commands) {
+            const std::vector<std::string> given = words + std::vector{std::string(name.name)};
+            SCOPED_TRACE(testing::PrintToString(given));
+            if (name.GoesWith(command)) {
+                EXPECT_NE(CliOptions::Parse(given), CliOptions::Parse(words));
+                continue;
+            }
+            try {
+                CliOptions::Parse(given);
+                ADD_FAILURE() << "not refused";
+            } catch (const std::invalid_argument &error) {
+                EXPECT_TRUE(std::string_view(error.what()).starts_with(name.name)) << error.what();
+            }
+        }
+    }
+    for (const cpugauge::MeasurementRow &row : cpugauge::MeasurementTable())
+        EXPECT_TRUE(names.contains(row.key)) << row.key;
+    for (const std::string_view name : {"cores", "sustained"})
+        EXPECT_TRUE(names.contains(name)) << name;
+    EXPECT_THROW(CliOptions::Parse({"compare", "cpu"}), std::invalid_argument);
+}
+
 // What the user typed comes back in the message, but never as terminal control.
 TEST(CliParse, ShowsArgumentsEscaped)
 {
@@ -307,8 +341,15 @@ TEST_F(CliRunTest, JsonReportUsesTheCLocaleAndCarriesTheConditions)
     std::vector<std::string> keys;
     for (const auto &[key, value] : json.items())
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"version", "speed", "cpu", "whetstone"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"version", "machine", "speed", "cpu", "whetstone"}));
     EXPECT_EQ(json["version"], CPUGAUGE_VERSION);
+    // This machine's processor: each member there, known or null, never 0.
+    const auto &machine = json["machine"];
+    for (const char *key : {"vendor", "model_name", "packages", "cores", "threads", "caches",
+                            "max_mhz", "current_mhz"})
+        EXPECT_TRUE(machine.contains(key)) << key << ' ' << machine;
+    for (const char *key : {"packages", "cores", "threads", "max_mhz"})
+        EXPECT_TRUE(machine[key].is_null() || machine[key].get<double>() > 0) << key;
     EXPECT_EQ(json["speed"]["raw"], 250);
     EXPECT_EQ(json["speed"]["text"], "Now = 2.50");
     const int generation = cpugauge::TCPU32().Generation();
@@ -464,7 +505,7 @@ TEST_F(CliRunTest, SustainedRunReportsItsSlices)
     std::vector<std::string> keys;
     for (const auto &[key, value] : json.items())
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"version", "sustained"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"version", "machine", "sustained"}));
     const auto &sustained = json["sustained"];
     EXPECT_EQ(sustained["seconds_asked"], 5);
     EXPECT_GE(sustained["seconds"].get<double>(), 5);
@@ -538,6 +579,167 @@ TEST(CliCoresReport, SaysWhatASustainedRunGetsUnderAQuota)
         else
             EXPECT_FALSE(json.contains("sustained_share")) << json;
     }
+}
+
+struct ReadingsCase {
+    const char *name;
+    Measurement measurement;
+    const char *text; // the figure as the measurement gives it
+    std::vector<double> samples;
+    const char *line;
+};
+
+const ReadingsCase kReadingsCases[] = {
+    {"GenerationOnce", Measurement::Cpu, "P15", {15}, "CPU Type: P15"},
+    {"GenerationTwiceAlike",
+     Measurement::Cpu,
+     "P15",
+     {15, 15},
+     "CPU Type: P15 (2 readings, both the same)"},
+    {"GenerationOftenAlike",
+     Measurement::Cpu,
+     "P15",
+     {15, 15, 15},
+     "CPU Type: P15 (3 readings, all the same)"},
+    {"GenerationsThatDiffer",
+     Measurement::Cpu,
+     "P15",
+     {15, 6, 15},
+     "CPU Type: P15 (3 readings, from 6 to 15)"},
+    {"IndexOnce", Measurement::Speed, "Now = 2.50", {250}, "CPU Speed ( NOT Mhz !): Now = 2.50"},
+    {"IndexTwiceAlike",
+     Measurement::Speed,
+     "Now = 2.50",
+     {250, 250},
+     "CPU Speed ( NOT Mhz !): Now = 2.50 (median of 2 readings, both the same)"},
+    {"IndexTwiceApart",
+     Measurement::Speed,
+     "Now = 2.55",
+     {250, 260},
+     "CPU Speed ( NOT Mhz !): Now = 2.55 (median of 2 readings, from 2.50 to 2.60)"},
+    {"WhetstoneOftenAlike",
+     Measurement::Whetstone,
+     "6,100,000.00",
+     {6.1e6, 6.1e6, 6.1e6, 6.1e6},
+     "Whetstones Index: 6,100,000.00 (median of 4 readings, all the same)"},
+    {"WhetstoneOftenApart",
+     Measurement::Whetstone,
+     "6,181,322.06",
+     {6181322.06, 6100000, 6262644.12},
+     "Whetstones Index: 6,181,322.06 (median of 3 readings, from 6,100,000.00 to "
+     "6,262,644.12)"},
+};
+
+void PrintTo(const ReadingsCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class CliReadingsTest : public testing::TestWithParam<ReadingsCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Counts, CliReadingsTest, testing::ValuesIn(kReadingsCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The text report's line says how many readings a figure is of as a person would: nothing of one,
+// both of two, all of more, and a median only of what is an amount.
+TEST_P(CliReadingsTest, SaysHowManyReadingsAsAPersonWould)
+{
+    const ReadingsCase &c = GetParam();
+    cpugauge::MeasuredRun run;
+    run.named = {c.measurement};
+    cpugauge::MeasurementResult &result = run.results.emplace_back();
+    result.measurement = c.measurement;
+    result.text = c.text;
+    result.samples = c.samples;
+    result.summary = cpugauge::Summarise(c.samples);
+    EXPECT_EQ(cpugauge::TextReport(run, {}), std::string(c.line) + "\n");
+}
+
+struct MachineCase {
+    const char *name;
+    cpugauge::ProcessorDetails details;
+    const char *json; // the report's machine member
+};
+
+cpugauge::ProcessorDetails laptopDetails()
+{
+    cpugauge::ProcessorDetails details;
+    details.vendor = "GenuineIntel";
+    details.model = "Intel(R) Core(TM) i5-7200U CPU @ 2.50GHz";
+    details.packages = 1;
+    details.cores = 2;
+    details.threads = 4;
+    details.l1Data = details.l1Instruction = cpugauge::CacheDetails{2, 65536, 32768};
+    details.l2 = cpugauge::CacheDetails{2, 524288, 262144};
+    details.l3 = cpugauge::CacheDetails{1, 3145728, 3145728};
+    details.maxMHz = 3100;
+    details.currentMHz = cpugauge::ClockRange{800, 2712.5};
+    return details;
+}
+
+const MachineCase kMachineCases[] = {
+    {"Laptop", laptopDetails(), R"({
+        "vendor": "GenuineIntel", "model_name": "Intel(R) Core(TM) i5-7200U CPU @ 2.50GHz",
+        "packages": 1, "cores": 2, "threads": 4,
+        "caches": {
+            "l1_data": {"instances": 2, "bytes_each": 32768, "total_bytes": 65536},
+            "l1_instruction": {"instances": 2, "bytes_each": 32768, "total_bytes": 65536},
+            "l2": {"instances": 2, "bytes_each": 262144, "total_bytes": 524288},
+            "l3": {"instances": 1, "bytes_each": 3145728, "total_bytes": 3145728}},
+        "max_mhz": 3100, "current_mhz": {"low": 800, "high": 2712.5}})"},
+    {"NothingTold", {}, R"({
+        "vendor": null, "model_name": null, "packages": null, "cores": null, "threads": null,
+        "caches": {"l1_data": null, "l1_instruction": null, "l2": null, "l3": null},
+        "max_mhz": null, "current_mhz": null})"},
+    {"ZerosAreNotKnown",
+     [] {
+         cpugauge::ProcessorDetails details;
+         details.packages = details.cores = details.threads = 0;
+         details.l2 = cpugauge::CacheDetails{0, 0, 0};
+         details.l3 = cpugauge::CacheDetails{0, 3145728, 0};
+         details.maxMHz = 0;
+         details.currentMHz = cpugauge::ClockRange{0, 0};
+         return details;
+     }(),
+     R"({
+        "vendor": null, "model_name": null, "packages": null, "cores": null, "threads": null,
+        "caches": {"l1_data": null, "l1_instruction": null, "l2": null,
+                   "l3": {"instances": null, "bytes_each": null, "total_bytes": 3145728}},
+        "max_mhz": null, "current_mhz": null})"},
+    {"CachesOfTwoSizes",
+     [] {
+         cpugauge::ProcessorDetails details;
+         details.cores = 3;
+         details.l2 = cpugauge::CacheDetails{3, 2359296, std::nullopt};
+         return details;
+     }(),
+     R"({
+        "vendor": null, "model_name": null, "packages": null, "cores": 3, "threads": null,
+        "caches": {"l1_data": null, "l1_instruction": null,
+                   "l2": {"instances": 3, "bytes_each": null, "total_bytes": 2359296}, "l3": null},
+        "max_mhz": null, "current_mhz": null})"},
+};
+
+void PrintTo(const MachineCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class CliMachineTest : public testing::TestWithParam<MachineCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Machines, CliMachineTest, testing::ValuesIn(kMachineCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The processor by name comes right after the version; what the system does not tell is null,
+// never 0, which a program would take for a figure.
+TEST_P(CliMachineTest, JsonReportNamesTheProcessor)
+{
+    cpugauge::MeasuredRun run;
+    run.named = {Measurement::Cpu};
+    run.machine = GetParam().details;
+    const auto json = nlohmann::ordered_json::parse(cpugauge::JsonReport(run));
+    EXPECT_EQ(std::next(json.begin()).key(), "machine");
+    EXPECT_EQ(json["machine"], nlohmann::ordered_json::parse(GetParam().json)) << json["machine"];
 }
 
 // A failed measurement is left out of the file; the file is still written.

@@ -97,7 +97,9 @@ expect "a started command" "history" hi
 # --help and --version go with every command, as the program reads them.
 expect "an option of history" $'--json\n--plot\n--changes\n--help\n--version\n--' history -
 expect "an option of compare" $'--json\n--fail-if-slower\n--help\n--version\n--' compare -
-expect "a kept name after compare" $'cpu\nwhetstone' compare --json speed ""
+# compare holds only timed figures to earlier ones: no generation, nothing measured only now.
+expect "a timed name after compare" "whetstone" compare --json speed ""
+expect "a kept name after history" $'cpu\nwhetstone\nsustained' history speed ""
 expect "the number after --fail-if-slower" "" compare --fail-if-slower ""
 expect "no command after a name" "" speed hi
 expect "a started name" "whetstone" wh

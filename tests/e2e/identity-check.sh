@@ -2,7 +2,8 @@
 # Holds every place that names who makes the program and where it lives to the build settings:
 # configured with an identity of its own, no generated file (the metadata, the Debian files, the
 # package settings, the window's compile definitions) keeps an example one, and each carries the
-# given one; no program source hard-codes one; and a Release build left with the examples warns.
+# given one; no program source hard-codes one; a Release build left with the examples warns; and
+# the contact's old name, CPUGAUGE_CONTACT_ADDRESS, still sets it.
 # Usage: identity-check.sh SOURCE_DIR GENERATOR
 set -euo pipefail
 source=$1 generator=$2
@@ -17,7 +18,11 @@ configure() { # configure BUILD_DIR OPTION...
         -DCPUGAUGE_BUILD_BENCH=OFF "$@" >"$dir.log" 2>&1 || { cat "$dir.log"; exit 1; }
 }
 
-configure "$work/own" -DCMAKE_BUILD_TYPE=Release -DCPUGAUGE_CONTACT_ADDRESS=gauge@mail.test \
+said() { # said LOG TEXT: the log holds TEXT, whatever lines CMake broke it into
+    tr -s ' \n' ' ' <"$1" | grep -qF -- "$2"
+}
+
+configure "$work/own" -DCMAKE_BUILD_TYPE=Release -DCPUGAUGE_CONTACT=gauge@mail.test \
     -DCPUGAUGE_HOMEPAGE=https://gauge.test/home -DCPUGAUGE_APP_ID=test.gauge.cpugauge \
     "-DCPUGAUGE_MAINTAINER=Pat Packager <pat@debian.test>"
 if grep -q 'CMake Warning' "$work/own.log"; then
@@ -42,7 +47,7 @@ metainfo=packaging/test.gauge.cpugauge.metainfo.xml
 expect $metainfo '<url type="homepage">https://gauge.test/home</url>'
 expect $metainfo '<image>https://gauge.test/home/screenshots/cpugauge.png</image>'
 expect packaging/test.gauge.cpugauge.desktop 'Icon=test.gauge.cpugauge'
-grep -rqF 'CPUGAUGE_CONTACT_ADDRESS=\"gauge@mail.test\"' "$work/own" --include=build.ninja \
+grep -rqF 'CPUGAUGE_CONTACT=\"gauge@mail.test\"' "$work/own" --include=build.ninja \
     --include=Makefile --include=flags.make ||
     { echo "the window is not compiled with the contact address given"; exit 1; }
 echo "ok: the package, the metadata and the window carry the identity given"
@@ -55,7 +60,7 @@ hardcoded=$(cd "$source" && grep -rlIE "$examples" cli components speedlib ui pa
 echo "ok: no program source hard-codes an identity"
 
 configure "$work/examples" -DCMAKE_BUILD_TYPE=Release
-for variable in CPUGAUGE_CONTACT_ADDRESS CPUGAUGE_HOMEPAGE CPUGAUGE_MAINTAINER CPUGAUGE_APP_ID; do
+for variable in CPUGAUGE_CONTACT CPUGAUGE_HOMEPAGE CPUGAUGE_MAINTAINER CPUGAUGE_APP_ID; do
     grep -qE "^ +$variable=" "$work/examples.log" || {
         echo "a Release build with the examples does not warn about $variable:"
         cat "$work/examples.log"
@@ -70,3 +75,31 @@ if grep -q 'CMake Warning' "$work/examples.log"; then
     exit 1
 fi
 echo "ok: a Release build with the example identity warns, other builds do not"
+
+# A packager's configure line may still give the contact's old name: it sets the contact, says
+# which name to give instead, and is taken once.
+configure "$work/old" -DCPUGAUGE_CONTACT_ADDRESS=old@mail.test
+said "$work/old.log" 'CPUGAUGE_CONTACT_ADDRESS is the old name of CPUGAUGE_CONTACT' ||
+    { echo "the old name is taken without a word:"; cat "$work/old.log"; exit 1; }
+for again in first second; do
+    grep -qF 'CPACK_PACKAGE_CONTACT "old@mail.test"' "$work/old/CPackConfig.cmake" &&
+        grep -rqF 'CPUGAUGE_CONTACT=\"old@mail.test\"' "$work/old" --include=build.ninja \
+            --include=Makefile --include=flags.make ||
+        { echo "the old name's address is not the contact ($again configure)"; exit 1; }
+    [[ $again == second ]] || configure "$work/old"
+done
+if said "$work/old.log" 'old name'; then
+    echo "configured again without the old name, it still speaks of it:"
+    cat "$work/old.log"
+    exit 1
+fi
+# Both names for two addresses: a mistake to say, not to settle at a guess.
+if cmake -S "$source" -B "$work/both" -G "$generator" -DCPUGAUGE_BUILD_TESTS=OFF \
+    -DCPUGAUGE_BUILD_BENCH=OFF -DCPUGAUGE_CONTACT=new@mail.test \
+    -DCPUGAUGE_CONTACT_ADDRESS=old@mail.test >"$work/both.log" 2>&1; then
+    echo "configured with two contacts:"
+    cat "$work/both.log"
+    exit 1
+fi
+said "$work/both.log" 'name two addresses' || { cat "$work/both.log"; exit 1; }
+echo "ok: the contact's old name sets it, once and with a word, and never against the new one"

@@ -289,7 +289,7 @@ def main():
         wait_for("a new Whetstone result", lambda: labels["Label3"].name != rate.group(0))
         # How the figure was taken is in the label's description, as a screen reader reads it.
         description = wait_for("two readings in Label3's description", lambda: re.search(
-            r"^2 readings: median [0-9,]+\.[0-9]{2}, (all the same|from [0-9,]+\.[0-9]{2} to "
+            r"^2 readings: median [0-9,]+\.[0-9]{2}, (both the same|from [0-9,]+\.[0-9]{2} to "
             r"[0-9,]+\.[0-9]{2})$",
             labels["Label3"].description, re.M) and labels["Label3"].description)
         check(re.search(r"^Took [0-9]+\.[0-9] ms$", description, re.M) and

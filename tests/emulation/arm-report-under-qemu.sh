@@ -59,6 +59,11 @@ if report["whetstone"].get("answer") != "same":
                     f"{report['whetstone'].get('answer_detail')}")
 elif not report["whetstone"]["kwips"] > 0:
     problems.append("no Whetstone rating")
+machine = report.get("machine")
+if not isinstance(machine, dict):
+    problems.append("no machine object naming the processor")
+elif 0 in (machine.get(key) for key in ("packages", "cores", "threads", "max_mhz")):
+    problems.append(f"machine: 0 where null is meant: {machine}")
 for key in ("cpu", "speed", "whetstone"):
     if "hypervisor" in report[key]["conditions"]:
         problems.append(f"{key}: a hypervisor reading, which ARM gives a program no means to make")

@@ -564,7 +564,7 @@ void FormTest::resultDetailsInTooltipAndDescription()
 
     QTest::mouseClick(Button("Button2"), Qt::LeftButton);
     QCOMPARE(label->text(), QStringLiteral("Now = 2.50"));
-    QVERIFY2(label->toolTip().contains(QStringLiteral("2 readings: median 2.50, all the same")),
+    QVERIFY2(label->toolTip().contains(QStringLiteral("2 readings: median 2.50, both the same")),
              qPrintable(label->toolTip()));
     QCOMPARE(label->accessibleDescription(), label->toolTip());
 

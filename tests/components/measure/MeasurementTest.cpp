@@ -87,8 +87,10 @@ TEST(DescribeResult, ReadingsAsARangeOfFigures)
     const auto lines = DescribeResult(speed, {5532, 4754, 5637}, settings);
     EXPECT_EQ(lines.back(), "3 readings: median 55.32, from 47.54 to 56.37");
     EXPECT_EQ(DescribeResult(speed, {250, 250}, settings).back(),
-              "2 readings: median 2.50, all the same");
-    EXPECT_EQ(RangeText(Measurement::Whetstone, Summarise({6181322.06, 6100000}), settings),
+              "2 readings: median 2.50, both the same");
+    EXPECT_EQ(DescribeResult(speed, {250, 250, 250}, settings).back(),
+              "3 readings: median 2.50, all the same");
+    EXPECT_EQ(RangeText(Measurement::Whetstone, Summarise({6181322.06, 6100000}), 2, settings),
               "from 6,100,000.00 to 6,181,322.06");
 }
 
