@@ -6,7 +6,7 @@ _cpugauge_cli_options()
     case $1 in
     history) echo "--json --help --version -- --plot --changes" ;;
     compare) echo "--json --help --version -- --fail-if-slower" ;;
-    *) echo "--json --repeat --no-save --prometheus --for --help --version --" ;;
+    *) echo "--json --repeat --no-save --prometheus --for --all --help --version --" ;;
     esac
 }
 # What follows option $1: a number, a file name, or nothing when it takes no value.
