@@ -7,6 +7,7 @@
 #include "base/EscapedText.h"
 #include "base/Exception.h"
 #include "cores/CoresMeasurer.h"
+#include "cores/SustainedMeasurer.h"
 #include "cpu/CPU32.h"
 #include "cpu/ProcessorDetails.h"
 #include "measure/MeasurementTable.h"
@@ -139,44 +140,26 @@ void Cli::measureSustained(const CliOptions &options, const FormatSettings &sett
 {
     const int seconds = options.sustainedSeconds;
     run.sustainedSecondsAsked = seconds;
-    const auto afterSlice = [&](const std::vector<SustainedSlice> &slices) {
+    const auto show = [&](const SustainedSlice &slice) {
         if (progress)
             progress->Show("sustained " +
-                           std::to_string(static_cast<int>(slices.back().startSeconds +
-                                                           slices.back().seconds)) +
+                           std::to_string(static_cast<int>(slice.startSeconds + slice.seconds)) +
                            " s of " + std::to_string(seconds) + ", " +
-                           FormatFloat("#,###,##0", slices.back().kwips, settings) + " KWIPS");
+                           FormatFloat("#,###,##0", slice.kwips, settings) + " KWIPS");
     };
+    SustainedOptions sustained;
+    sustained.seconds = seconds;
     const std::vector<int> usable = AllowanceReader().Read().Usable();
-    // Its own thread, held to one processor as every core's workers are, so that this one's
-    // affinity stays as it was.
     std::exception_ptr error;
-    std::string unpinned;
     {
         const InterruptFlag interrupt;
-        std::thread runner([&] {
-            try {
-                if (!usable.empty())
-                    unpinned = PinToProcessor(usable.front());
-                TComponent owner;
-                auto *whetstone = new TWHETSTONE(&owner);
-                SustainedOptions sustained;
-                sustained.seconds = seconds;
-                run.sustained =
-                    SustainedRun(*whetstone, probe_).Run(sustained, afterSlice, &interrupt.Flag());
-            } catch (...) {
-                error = std::current_exception();
-            }
-        });
-        runner.join();
+        if (options.sustainedAll)
+            error = sustainedOnAll(usable, sustained, show, interrupt.Flag(), run);
+        else
+            error = sustainedOnOne(usable, sustained, show, interrupt.Flag(), run, err);
     }
     if (progress)
         progress->Clear();
-    if (!usable.empty() && unpinned.empty())
-        run.sustainedCpu = usable.front();
-    else if (!unpinned.empty())
-        err << "cpugauge-cli: the sustained run could not be held to one processor: " << unpinned
-            << '\n';
     if (!error)
         return;
     try {
@@ -184,6 +167,56 @@ void Cli::measureSustained(const CliOptions &options, const FormatSettings &sett
     } catch (const std::exception &failure) {
         fail(run, "sustained", failure, progress, err);
     }
+}
+
+// Its own thread, held to one processor as every core's workers are, so that this one's affinity
+// stays as it was.
+std::exception_ptr Cli::sustainedOnOne(const std::vector<int> &usable,
+                                       const SustainedOptions &options,
+                                       const std::function<void(const SustainedSlice &)> &show,
+                                       const std::atomic<bool> &interrupt, MeasuredRun &run,
+                                       std::ostream &err) const
+{
+    std::exception_ptr error;
+    std::string unpinned;
+    std::thread runner([&] {
+        try {
+            if (!usable.empty())
+                unpinned = PinToProcessor(usable.front());
+            TComponent owner;
+            auto *whetstone = new TWHETSTONE(&owner);
+            run.sustained =
+                SustainedRun(*whetstone, probe_)
+                    .Run(
+                        options,
+                        [&show](const std::vector<SustainedSlice> &slices) { show(slices.back()); },
+                        &interrupt);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    });
+    runner.join();
+    if (!usable.empty() && unpinned.empty())
+        run.sustainedCpus = {usable.front()};
+    else if (!unpinned.empty())
+        err << "cpugauge-cli: the sustained run could not be held to one processor: " << unpinned
+            << '\n';
+    return error;
+}
+
+// One worker on each processor, as every core's, their slices summed as they end.
+std::exception_ptr Cli::sustainedOnAll(const std::vector<int> &usable,
+                                       const SustainedOptions &options,
+                                       const std::function<void(const SustainedSlice &)> &show,
+                                       const std::atomic<bool> &interrupt, MeasuredRun &run) const
+{
+    try {
+        run.sustained = SustainedMeasurer(coresWorker_).Run(usable, options, show, &interrupt);
+        run.sustainedCpus = usable;
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
 }
 
 void Cli::measureCores(const CliOptions &options, ProgressLine *progress, MeasuredRun &run,

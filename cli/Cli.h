@@ -7,7 +7,10 @@
 #include "cores/Affinity.h"
 #include "export/PrometheusFleet.h"
 
+#include <atomic>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <vector>
@@ -46,9 +49,20 @@ private:
     // build that keeps no history, whose fingerprint it is.
     PrometheusFleet fleetOf(const CliOptions &options,
                             const std::vector<MeasurementResult> &results) const;
-    // The Whetstone on the first usable processor for --for seconds, or until Ctrl+C.
+    // The Whetstone on the first usable processor, or with --all on every one at once, for --for
+    // seconds, or until Ctrl+C.
     void measureSustained(const CliOptions &options, const FormatSettings &settings,
                           ProgressLine *progress, MeasuredRun &run, std::ostream &err) const;
+    // Each shows every slice as it ends, and gives what it threw.
+    std::exception_ptr sustainedOnOne(const std::vector<int> &usable,
+                                      const SustainedOptions &options,
+                                      const std::function<void(const SustainedSlice &)> &show,
+                                      const std::atomic<bool> &interrupt, MeasuredRun &run,
+                                      std::ostream &err) const;
+    std::exception_ptr sustainedOnAll(const std::vector<int> &usable,
+                                      const SustainedOptions &options,
+                                      const std::function<void(const SustainedSlice &)> &show,
+                                      const std::atomic<bool> &interrupt, MeasuredRun &run) const;
     // Marks each Whetstone answer that the history's earlier runs disagree with.
     void checkAnswers(std::vector<MeasurementResult> &results) const;
     int runHistory(const CliOptions &options, const MeasuredRun *run, std::ostream &out,

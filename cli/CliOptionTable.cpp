@@ -97,6 +97,16 @@ constexpr CliOption kOptions[] = {
          options.sustainedSeconds = parseSeconds(value);
          options.sustainedSecondsGiven = true;
      }},
+    {"--all", "", "", CliValueKind::None, kWithMeasure,
+     "with sustained: on every processor at once, one worker each; each\n"
+     "slice is the sum of theirs, and the reasons are counted in each one's",
+     "With\n"
+     ".BR sustained :\n"
+     "run the Whetstone on every processor the program may use at once, one worker each, and "
+     "report\n"
+     "each slice as the sum of the processors' slices of that time (see\n"
+     ".BR \"SUSTAINED RUN\" ).",
+     [](CliOptions &options, const std::string &) { options.sustainedAll = true; }},
     {"--help", "-h", "", CliValueKind::None, kWithAny, "this text", "Print the usage and exit.",
      [](CliOptions &options, const std::string &) { options.help = true; }},
     {"--version", "", "", CliValueKind::None, kWithAny, "the program's version",

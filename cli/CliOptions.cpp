@@ -161,6 +161,8 @@ CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
             throw std::invalid_argument(std::string(name->refused));
     if (options.sustainedSecondsGiven && !options.sustained)
         throw std::invalid_argument("--for goes with sustained");
+    if (options.sustainedAll && !options.sustained)
+        throw std::invalid_argument("--all goes with sustained");
     // Without names, every measurement; compare and the steps have only the timed ones to look at.
     const bool timedOnly = options.command == Command::Compare || options.changes;
     if (options.measurements.empty() && !options.cores && !options.sustained)
@@ -173,7 +175,8 @@ CliOptions CliOptions::Parse(const std::vector<std::string> &arguments)
 std::string CliOptions::Usage()
 {
     return "Usage: cpugauge-cli [--json] [--repeat N] [--no-save] [--prometheus FILE] [--]\n"
-           "                   [cpu] [speed] [whetstone] [cores] [sustained] [--for SECONDS]\n"
+           "                   [cpu] [speed] [whetstone] [cores]\n"
+           "                   [sustained] [--for SECONDS] [--all]\n"
            "       cpugauge-cli history [--json] [--plot FILE.svg] [--changes] [NAME...]\n"
            "       cpugauge-cli compare [--json] [--fail-if-slower PCT] [NAME...]\n"
            "       cpugauge-cli --help | --version\n"
@@ -184,10 +187,11 @@ std::string CliOptions::Usage()
            "Whetstone alone on each processor and on all at once, with the efficiency and the\n"
            "reasons it falls short (cores; 5 readings each unless --repeat says otherwise);\n"
            "the Whetstone back to back on one processor for a while, cut into slices of about\n"
-           "0.1 s, with its peak, what it sustains and why it fell (sustained; Ctrl+C stops\n"
-           "it and reports the slices so far).\n"
-           "Each run of the three, and each sustained run, is kept in the history,\n"
-           "$XDG_STATE_HOME/cpugauge/history.sqlite3 (~/.local/state/... by default).\n"
+           "0.1 s, with its peak, what it sustains and why it fell (sustained; on every\n"
+           "processor at once with --all; Ctrl+C stops it and reports the slices so far).\n"
+           "Each run of the three, and each sustained run on one processor, is kept in the\n"
+           "history,"
+           " $XDG_STATE_HOME/cpugauge/history.sqlite3 (~/.local/state/... by default).\n"
            "\n" +
            optionLines([](const CliOption &option) { return option.GoesWith(Command::Measure); }) +
            "\n"

@@ -24,6 +24,7 @@ struct CliOptions {
     bool sustained = false;
     int sustainedSeconds = kDefaultSustainedSeconds; // --for
     bool sustainedSecondsGiven = false;
+    bool sustainedAll = false; // --all: on every processor at once, each slice their sum
     bool json = false;
     int repeat = 1;
     std::string prometheus;   // the file to write the figures to for Prometheus; none when empty

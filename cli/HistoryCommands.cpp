@@ -147,11 +147,13 @@ nlohmann::ordered_json stepsJson(const std::vector<MeasurementSteps> &all)
     return changes;
 }
 
-// Only a run that sustained a figure, with no wrong answer; the reasons it fell are what it
-// measured, not doubts, but what disturbed its slices is.
+// Only a run on one processor that sustained a figure, with no wrong answer: a sum over several
+// is no figure of the one the measurement keeps. The reasons it fell are what it measured, not
+// doubts, but what disturbed its slices is.
 std::optional<StoredRun> storedRunOf(const SustainedResult &result)
 {
-    if (!result.summary.sustainedKwips || result.answer.wrong || result.slices.empty())
+    if (!result.summary.sustainedKwips || result.answer.wrong || result.slices.empty() ||
+        result.processors != 1)
         return std::nullopt;
     StoredRun run;
     run.timeMs = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -180,7 +180,10 @@ nlohmann::ordered_json sustainedJson(const MeasuredRun &run)
     json["seconds_asked"] = run.sustainedSecondsAsked;
     json["seconds"] = result.seconds;
     json["cancelled"] = result.cancelled;
-    json["cpu"] = run.sustainedCpu ? nlohmann::ordered_json(*run.sustainedCpu) : nullptr;
+    json["cpu"] = result.processors == 1 && run.sustainedCpus.size() == 1
+                      ? nlohmann::ordered_json(run.sustainedCpus.front())
+                      : nullptr;
+    json["processors"] = result.processors;
     putAnswer(json, result.answer);
     if (!result.answer.wrong) {
         json["peak_kwips"] = orNull(summary.peakKwips);

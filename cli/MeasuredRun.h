@@ -21,8 +21,9 @@ struct MeasuredRun {
     std::optional<CoresResult> cores;
     bool sustainedNamed = false; // the sustained run, last
     std::optional<SustainedResult> sustained;
-    std::optional<int> sustainedCpu; // the processor it ran on, where it could be held to one
-    int sustainedSecondsAsked = 0;   // what --for asked; the run may stop sooner
+    // The processors it ran on, one run on each at once, where it could be held to them.
+    std::vector<int> sustainedCpus;
+    int sustainedSecondsAsked = 0; // what --for asked; the run may stop sooner
     // The processor by name, for the JSON report; read after the measurements.
     std::optional<ProcessorDetails> machine;
     // The key of each that failed instead ("cores" for every core, "sustained") and the error's

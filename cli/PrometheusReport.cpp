@@ -19,10 +19,11 @@ void appendGauge(std::string &text, const char *name, const char *help, double v
 }
 
 // A wrong answer is no figure.
+// A sum over several processors is no figure of one, which these gauges are.
 std::string sustainedMetrics(const SustainedResult &result)
 {
     std::string text;
-    if (result.answer.wrong)
+    if (result.answer.wrong || result.processors != 1)
         return text;
     if (result.summary.sustainedKwips)
         appendGauge(text, "cpugauge_whetstone_sustained_kwips",

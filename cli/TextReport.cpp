@@ -70,6 +70,14 @@ std::string coresText(const CoresResult &result, const FormatSettings &settings)
     return text + '\n';
 }
 
+std::string listText(const std::vector<int> &cpus)
+{
+    std::string text;
+    for (const int cpu : cpus)
+        text += (text.empty() ? "" : ", ") + std::to_string(cpu);
+    return text;
+}
+
 std::string reasonsText(const SustainedSummary &summary)
 {
     std::string text;
@@ -89,10 +97,15 @@ std::string sustainedText(const MeasuredRun &run, const FormatSettings &settings
     const SustainedSummary &summary = result.summary;
     if (result.answer.wrong)
         return "Sustained Whetstone: wrong answer\n";
+    const bool together = result.processors > 1;
     std::string text = "Sustained Whetstone, " + FormatFloat("0.0", result.seconds, settings) +
                        " s of " + std::to_string(run.sustainedSecondsAsked);
-    text += run.sustainedCpu ? " on processor " + std::to_string(*run.sustainedCpu) : "";
+    if (together)
+        text += " on processors " + listText(run.sustainedCpus) + " at once";
+    else if (!run.sustainedCpus.empty())
+        text += " on processor " + std::to_string(run.sustainedCpus.front());
     text += " (" + std::to_string(result.slices.size()) + " slices";
+    text += together ? ", each the sum of theirs" : "";
     text += result.cancelled ? ", stopped by Ctrl+C):\n" : "):\n";
     const auto kwips = [&](const std::optional<double> &value) {
         return value ? WhetstoneText(*value, settings) + " KWIPS" : std::string("unknown");
@@ -104,7 +117,12 @@ std::string sustainedText(const MeasuredRun &run, const FormatSettings &settings
                 ? "  first fell 10 % below its peak at " +
                       FormatFloat("0.0", *summary.firstFallSeconds, settings) + " s\n"
                 : std::string("  never fell 10 % below its peak\n");
-    return text + "  reasons: " + reasonsText(summary) + '\n';
+    // Each processor's slices named their reasons, counted together.
+    const std::string counted =
+        together ? " in the " + std::to_string(result.slices.size() * result.processors) +
+                       " slices of the " + std::to_string(result.processors) + " processors"
+                 : "";
+    return text + "  reasons" + counted + ": " + reasonsText(summary) + '\n';
 }
 
 } // namespace

@@ -6,7 +6,7 @@ _cpugauge_cli_options()
     case $1 in
     history) echo "--json --help --version -- --plot --changes" ;;
     compare) echo "--json --help --version -- --fail-if-slower" ;;
-    *) echo "--json --repeat --no-save --prometheus --for --help --version --" ;;
+    *) echo "--json --repeat --no-save --prometheus --for --all --help --version --" ;;
     esac
 }
 # The names that go with command $1, a measurement's when it is none.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HistoryPlotLayout.h"
+#include "PlotLayout.h"
 #include "base/FormatSettings.h"
 #include "history/StoredRun.h"
 #include "plot/DateStyle.h"
@@ -31,7 +31,7 @@ public:
     const std::vector<StoredRun> &Runs() const { return FRuns; }
     const PlotModel &Model() const { return FModel; }
     // Where everything stands at the widget's present size, font and screen: what it draws.
-    HistoryPlotLayout Layout() const;
+    PlotLayout Layout() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -40,7 +40,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    HistoryPlotLayout layoutAt(const QSizeF &size) const;
+    PlotLayout layoutAt(const QSizeF &size) const;
 
     std::vector<StoredRun> FRuns; // of one measurement, oldest first
     PlotModel FModel;

@@ -6,6 +6,7 @@
 #include "FitToText.h"
 #include "NoteMark.h"
 #include "ResultMenu.h"
+#include "SustainedAction.h"
 #include "base/Exception.h"
 #include "cpu/CPU32.h"
 #include "cpugauge-version.h"
@@ -72,6 +73,7 @@ TPlusStyleForm::TPlusStyleForm(QWidget *parent)
     new ResultMenu(ui->Label3, ui->Button3, Measurement::Whetstone, FHistoryFile);
     DetailsAction::AddTo(ui->Label1, this);
     EveryCoreAction::AddTo(ui->Label3, this);
+    SustainedAction::AddTo(ui->Label3, this);
 }
 
 TPlusStyleForm::~TPlusStyleForm() = default;

@@ -3,6 +3,8 @@
 #include "conditions/ConditionsLine.h"
 #include "conditions/ConditionsProbe.h"
 #include "cores/Affinity.h"
+#include "sustained/SustainedRun.h"
+#include "sustained/SustainedSliceLine.h"
 #include "whetstone/AnswerDigest.h"
 #include "whetstone/Whetston.h"
 
@@ -24,6 +26,36 @@ void say(std::FILE *out, std::string_view line)
     std::fwrite(line.data(), 1, line.size(), out);
     std::fputc('\n', out);
     std::fflush(out);
+}
+
+bool readPositive(std::string_view text, double &figure)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), figure);
+    return error == std::errc() && end == text.data() + text.size() && figure > 0;
+}
+
+// The run's seconds and the slice's, from what follows kSustained.
+std::optional<SustainedOptions> sustainedOptions(std::string_view words)
+{
+    while (!words.empty() && (words.back() == '\n' || words.back() == '\r'))
+        words.remove_suffix(1);
+    SustainedOptions options;
+    options.onTheClock = true;
+    const auto blank = words.find(' ');
+    if (blank == std::string_view::npos || !readPositive(words.substr(0, blank), options.seconds) ||
+        !readPositive(words.substr(blank + 1), options.sliceSeconds))
+        return std::nullopt;
+    return options;
+}
+
+// Each slice a line as soon as it ends, so that the program shows it while the run goes on.
+void runSustained(TWHETSTONE &whetstone, const ConditionsProbe &probe,
+                  const SustainedOptions &options, std::FILE *out)
+{
+    SustainedRun(whetstone, probe).Run(options, [out](const std::vector<SustainedSlice> &slices) {
+        say(out, std::string(kSlice) + SliceToLine(slices.back()));
+    });
+    say(out, kDone);
 }
 
 } // namespace
@@ -83,7 +115,17 @@ int Run(std::string_view cpuArgument, std::FILE *in, std::FILE *out)
         say(out, kReady);
         char line[64];
         while (std::fgets(line, sizeof line, in)) {
-            if (std::string_view(line).substr(0, kGo.size()) != kGo)
+            const std::string_view command(line);
+            if (command.starts_with(kSustained)) {
+                const auto options = sustainedOptions(command.substr(kSustained.size()));
+                if (!options) {
+                    say(out, std::string(kError) + "not a length of time");
+                    return 2;
+                }
+                runSustained(whetstone, probe, *options, out);
+                continue;
+            }
+            if (command.substr(0, kGo.size()) != kGo)
                 continue;
             const ConditionsSnapshot before = probe.Before();
             const double kwips = whetstone.Whetstones();

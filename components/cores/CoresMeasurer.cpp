@@ -2,6 +2,7 @@
 
 #include "conditions/ProcessInfo.h"
 #include "cores/CoreWorker.h"
+#include "cores/WorkerProcess.h"
 #include "process/ChildProcess.h"
 #include "whetstone/AnswerSoftware.h"
 
@@ -13,38 +14,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A worker whose input has closed ends at once; one that does not is killed after this. Only a
-// cancelled or failed run kills its workers straight away.
-constexpr std::chrono::seconds kFinishGrace{1};
-
-// Throws Exception when the worker does not start.
-std::unique_ptr<ChildProcess> startWorker(const std::filesystem::path &program, int cpu)
-{
-    auto worker = std::make_unique<ChildProcess>();
-    ChildProcess::Options options;
-    options.input = true;
-    const std::string refused =
-        worker->Start(program, {std::string(CoreWorker::kWorkerOption), std::to_string(cpu)},
-                      options, Clock::now() + CoresMeasurer::kAnswerTimeout);
-    if (!refused.empty())
-        throw Exception("Cannot start a worker", refused);
-    return worker;
-}
-
-// Closes the worker's input, on which it ends by itself, and kills it when it has not within
-// kFinishGrace.
-void finish(ChildProcess &worker)
-{
-    worker.CloseInput();
-    worker.WaitForEnd(Clock::now() + kFinishGrace);
-    worker.Kill();
-}
-
 // The worker's next answer of the kind expected; what went wrong otherwise, in row.failure.
 std::optional<std::string> answer(ChildProcess &worker, CoreRow &row,
                                   const std::atomic<bool> *cancel)
 {
-    auto line = worker.ReadLine(Clock::now() + CoresMeasurer::kAnswerTimeout, cancel);
+    auto line = worker.ReadLine(Clock::now() + WorkerProcess::kAnswerTimeout, cancel);
     if (cancel && *cancel)
         throw CoresCancelled();
     if (!line)
@@ -139,7 +113,7 @@ CoresResult CoresMeasurer::Run(int repeat, const Progress &progress,
     for (CoreRow &row : result.rows) {
         std::vector<Conditions> whereRun;
         try {
-            const auto worker = startWorker(workerProgram_, row.cpu);
+            const auto worker = WorkerProcess::Start(workerProgram_, row.cpu);
             if (becameReady(*worker, row, cancel))
                 for (int i = 0; i < repeat && row.failure.empty(); ++i) {
                     worker->Send(CoreWorker::kGo);
@@ -147,7 +121,7 @@ CoresResult CoresMeasurer::Run(int repeat, const Progress &progress,
                                cancel);
                     step();
                 }
-            finish(*worker);
+            WorkerProcess::Finish(*worker);
         } catch (const CoresCancelled &) {
             throw;
         } catch (const Exception &error) {
@@ -165,7 +139,7 @@ CoresResult CoresMeasurer::Run(int repeat, const Progress &progress,
         if (!row.failure.empty())
             continue;
         try {
-            workers.emplace_back(&row, startWorker(workerProgram_, row.cpu));
+            workers.emplace_back(&row, WorkerProcess::Start(workerProgram_, row.cpu));
         } catch (const Exception &error) {
             row.failure = error.Message() + ": " + error.Details();
         }
@@ -194,7 +168,7 @@ CoresResult CoresMeasurer::Run(int repeat, const Progress &progress,
                                                       row.togetherSamples, whereRun[w]);
         row.togetherConditions = together.conditions;
         row.togetherOthers = together.others;
-        finish(*workers[w].second);
+        WorkerProcess::Finish(*workers[w].second);
     }
     workers.clear();
 

@@ -6,7 +6,6 @@
 #include "cores/CoresResult.h"
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 
@@ -27,9 +26,6 @@ public:
     using Progress = std::function<void(int done, int total)>;
 
     static constexpr int kDefaultRepeat = 5;
-    // How long a worker may take to start or to give one sample: far more than the Whetstone's
-    // milliseconds on an emulated build, and a bound for a worker that hangs.
-    static constexpr std::chrono::seconds kAnswerTimeout{30};
 
     explicit CoresMeasurer(std::filesystem::path workerProgram, AllowanceReader offerReader = {},
                            KernelReader kernelReader = {});

@@ -124,6 +124,7 @@ PlotModel MakePlotModel(const std::vector<StoredRun> &runs, Measurement measurem
                         const std::vector<std::size_t> &steps)
 {
     PlotModel model;
+    model.emptyText = "No runs are kept.";
     model.steps = stepsAcross(runs, steps);
     if (measurement == Measurement::Cpu) {
         model.fromZero = false;

@@ -13,9 +13,10 @@
 
 namespace cpugauge {
 
-// What a plot of one measurement's runs shows, worked out once for the window (QPainter) and the
-// console (SVG): the axes, a mark per run, the band of the latest machine's clean runs, the steps
-// found in the runs and a legend of what is there. The views only draw it.
+// What a plot shows, worked out once for the window (QPainter) and the console (SVG): the axes,
+// a mark per run, the band of the latest machine's clean runs, the steps found in the runs and a
+// legend of what is there; or, for a sustained run, a mark per slice, the levels of its peak and of
+// what it sustained, and where it first fell. The views only draw it.
 struct PlotModel {
     enum class MarkKind { Clean, Noted, WrongAnswer };
     struct Mark {
@@ -27,7 +28,22 @@ struct PlotModel {
     struct Band {
         double lower = 0, median = 0, upper = 0;
     };
-    enum class Entry { CleanRuns, NotedRuns, WrongAnswers, Band, Median, Steps };
+    enum class Entry {
+        CleanRuns,
+        NotedRuns,
+        WrongAnswers,
+        Band,
+        Median,
+        Steps,
+        Slices,
+        Peak,
+        Sustained
+    };
+    // A line across at a figure.
+    struct Level {
+        Entry entry = Entry::Peak;
+        double y = 0;
+    };
     struct LegendEntry {
         Entry entry;
         std::string text;
@@ -41,7 +57,9 @@ struct PlotModel {
     std::vector<Mark> marks; // oldest first
     std::optional<Band> band;
     std::vector<double> steps; // across, each between the last run before it and the first after
+    std::vector<Level> levels;
     std::vector<LegendEntry> legend; // only what the plot shows
+    std::string emptyText;           // what it says in its area while it has no mark
 };
 
 // The figure as people read it from the value a run keeps: the speed index is kept in hundredths.

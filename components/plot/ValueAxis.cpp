@@ -34,27 +34,40 @@ double scaled(long long count, int exponent)
     return exponent >= 0 ? value * std::pow(10.0, exponent) : value / std::pow(10.0, -exponent);
 }
 
-} // namespace
-
-PlotAxis ZeroBasedAxis(std::string title, double largest, const FormatSettings &settings)
+// Ticks every round step of about a fifth of largest, from zero to the tick past it, or to the
+// first at or past it when it may end there.
+PlotAxis roundAxis(std::string title, double largest, const FormatSettings &settings, bool endOnIt)
 {
     largest = std::max(largest, 0.0);
-    // About five steps up to the largest, and one tick above it.
     const RoundStep step = roundStepAbove(largest / 5);
-    const auto steps =
-        static_cast<long long>(std::floor(largest / scaled(step.multiple, step.exponent))) + 1;
+    const double steps = largest / scaled(step.multiple, step.exponent);
+    // A length of whole steps ends on its tick, whatever its last bit (60 over 20).
+    const auto last = static_cast<long long>(endOnIt && largest > 0 ? std::ceil(steps - 1e-9)
+                                                                    : std::floor(steps) + 1);
     const std::string picture =
         step.exponent < 0 ? "#,##0." + std::string(static_cast<std::size_t>(-step.exponent), '0')
                           : "#,##0";
     PlotAxis axis;
     axis.title = std::move(title);
-    for (long long i = 0; i <= steps; ++i) {
+    for (long long i = 0; i <= last; ++i) {
         const double at = scaled(i * step.multiple, step.exponent);
         axis.ticks.push_back({at, FormatFloat(picture, at, settings)});
     }
     axis.low = 0;
     axis.high = axis.ticks.back().at;
     return axis;
+}
+
+} // namespace
+
+PlotAxis ZeroBasedAxis(std::string title, double largest, const FormatSettings &settings)
+{
+    return roundAxis(std::move(title), largest, settings, false);
+}
+
+PlotAxis SpanAxis(std::string title, double end, const FormatSettings &settings)
+{
+    return roundAxis(std::move(title), end, settings, true);
 }
 
 PlotAxis GenerationAxis(std::string title, std::vector<int> generations)

@@ -92,14 +92,16 @@ SustainedResult SustainedRun::Run(const SustainedOptions &options, const AfterSl
     std::optional<double> topMHz;
     Boundary from = boundary();
     const double runStartMs = from.snapshot.wallMs;
-    while (true) {
+    for (int index = 0;; ++index) {
+        const double sliceEndMs = options.onTheClock ? runStartMs + (index + 1) * sliceMs
+                                                     : from.snapshot.wallMs + sliceMs;
         int runs = 0;
         double work = 0;
         do {
             whetstone_.Whetstones();
             ++runs;
             work += kiloInstructionsPerRun();
-        } while (steadyMs() - from.snapshot.wallMs < sliceMs);
+        } while (steadyMs() < sliceEndMs);
         Boundary to = boundary();
         result.slices.push_back(slice(from, to, runStartMs, runs, work, topMHz));
         if (afterSlice)

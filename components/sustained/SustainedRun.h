@@ -18,6 +18,10 @@ class TWHETSTONE;
 struct SustainedOptions {
     double seconds = 60;       // the run ends with the first slice that ends past it
     double sliceSeconds = 0.1; // whole Whetstone runs until a slice is this long
+    // Slices end with the first run past each multiple of sliceSeconds since the start, rather
+    // than sliceSeconds after their own start: runs started together on several processors then
+    // slice alike, however long each one's Whetstone takes.
+    bool onTheClock = false;
 };
 
 struct SustainedResult {
@@ -27,6 +31,8 @@ struct SustainedResult {
     Answer answer;                 // the slices' digests: wrong where they do not all agree
     double seconds = 0;            // from the start of the first slice to the end of the last
     bool cancelled = false;
+    // Runs made at once, one per processor: each slice is the sum of theirs (SustainedSum.h).
+    int processors = 1;
 };
 
 // Runs the Whetstone back to back in the calling thread for a while, cut into slices of about

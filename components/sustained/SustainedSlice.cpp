@@ -25,6 +25,27 @@ const char *ReasonKey(SustainedReason reason)
     return "";
 }
 
+const char *ReasonText(SustainedReason reason)
+{
+    switch (reason) {
+    case SustainedReason::Quota:
+        return "the cgroup's CPU quota stopped the run";
+    case SustainedReason::Heat:
+        return "the processor was slowed down for heat";
+    case SustainedReason::ClockFall:
+        return "the clock fell below the run's highest";
+    case SustainedReason::Steal:
+        return "the hypervisor gave processor time to other machines";
+    case SustainedReason::Sibling:
+        return "the other thread of its core was busy";
+    case SustainedReason::OtherProgram:
+        return "other programs ran beside it";
+    case SustainedReason::OwnShare:
+        return "it had the processor for too little of its time";
+    }
+    return "";
+}
+
 namespace {
 
 SustainedReason reasonOf(Note note)

@@ -20,6 +20,8 @@ inline constexpr SustainedReason kSustainedReasons[] = {
 // Its name in machine output: "quota", "heat", "clock_fall", "steal", "sibling",
 // "other_programs", "own_share".
 const char *ReasonKey(SustainedReason reason);
+// What it says, in words for people: "the cgroup's CPU quota stopped the run".
+const char *ReasonText(SustainedReason reason);
 
 // About 100 ms of a sustained run: whole Whetstone runs back to back, and what the kernel said
 // at its two ends. The slices of a run follow each other without a gap.

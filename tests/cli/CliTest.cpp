@@ -4,6 +4,7 @@
 #include "TempDir.h"
 #include "TextReport.h"
 #include "WithoutNotes.h"
+#include "cores/AllowanceReader.h"
 #include "cpu/CPU32.h"
 #include "cpugauge-version.h"
 #include "measure/MeasurementTable.h"
@@ -11,6 +12,7 @@
 #include "conditions/Conditions.h"
 #include "export/PrometheusText.h"
 #include "history/Fingerprint.h"
+#include "history/HistoryStore.h"
 #endif
 
 #include <gtest/gtest.h>
@@ -47,6 +49,7 @@ struct ParseCase {
     bool cores = false;
     bool sustained = false;
     int sustainedSeconds = CliOptions::kDefaultSustainedSeconds;
+    bool sustainedAll = false;
 };
 
 class CliParseTest : public testing::TestWithParam<ParseCase> {};
@@ -80,6 +83,7 @@ const ParseCase kParseCases[] = {
     {"SustainedAloneIsNotAll", {"sustained"}, {}, false, 1, false, true},
     {"SustainedFor", {"sustained", "--for", "5"}, {}, false, 1, false, true, 5},
     {"SustainedForWithEquals", {"--for=3600", "sustained"}, {}, false, 1, false, true, 3600},
+    {"SustainedOnAll", {"--all", "sustained", "--for", "5"}, {}, false, 1, false, true, 5, true},
     {"SustainedBesideOthers",
      {"cores", "sustained", "whetstone"},
      {Measurement::Whetstone},
@@ -101,6 +105,7 @@ TEST_P(CliParseTest, ReadsTheCommandLine)
     EXPECT_EQ(options.cores, GetParam().cores);
     EXPECT_EQ(options.sustained, GetParam().sustained);
     EXPECT_EQ(options.sustainedSeconds, GetParam().sustainedSeconds);
+    EXPECT_EQ(options.sustainedAll, GetParam().sustainedAll);
 }
 
 TEST(CliParse, RejectsWhatItDoesNotKnow)
@@ -127,6 +132,9 @@ TEST(CliParse, RejectsWhatItDoesNotKnow)
                                                {"sustained", "--for"},
                                                {"--for", "30"},
                                                {"cores", "--for", "30"},
+                                               {"--all"},
+                                               {"cores", "--all"},
+                                               {"whetstone", "--all"},
                                                {"compare", "sustained"}})
         EXPECT_THROW(CliOptions::Parse(arguments), std::invalid_argument) << arguments.back();
 }
@@ -156,13 +164,14 @@ std::string sampleOf(std::string_view value)
 
 // The words before the options of each command the option goes with (or, when not goes, those
 // it does not go with): a measurement as the default one, as cores alone and as sustained alone;
-// --for only with sustained.
+// --for and --all only with sustained.
 std::vector<std::vector<std::string>> commandsOf(const CliOption &option, bool goes = true)
 {
     std::vector<std::vector<std::string>> commands;
     if (option.GoesWith(CliOptions::Command::Measure) == goes)
         commands.insert(commands.end(), {{"sustained"}});
-    if (option.GoesWith(CliOptions::Command::Measure) == goes && option.name != "--for")
+    if (option.GoesWith(CliOptions::Command::Measure) == goes && option.name != "--for" &&
+        option.name != "--all")
         commands.insert(commands.end(), {{}, {"cores"}});
     if (option.GoesWith(CliOptions::Command::History) == goes)
         commands.push_back({"history"});
@@ -558,6 +567,59 @@ TEST_F(CliRunTest, SustainedRunInText)
     EXPECT_TRUE(std::regex_match(out_.str(), report)) << out_.str();
 }
 
+// Every processor at once, one worker each (the program itself): each slice is the sum of the
+// processors', the reasons are counted in each processor's slices, and the run is a figure of no
+// one processor, which neither the Prometheus file nor the history keeps.
+TEST_F(CliRunTest, SustainedRunOnEveryProcessor)
+{
+    const fs::path file = dir_ / "cpugauge.prom";
+    const fs::path history = dir_ / "history.sqlite3";
+    Cli cli(cpugauge::FormatSettings{}, {dir_}, cpugauge::ConditionsProbe(), CLI_PROGRAM);
+    cli.KeepHistoryIn(history);
+    ASSERT_EQ(cli.Run(CliOptions::Parse({"sustained", "--all", "--for", "5", "--json",
+                                         "--prometheus", file.string()}),
+                      out_, err_),
+              0)
+        << err_.str();
+    const auto json = nlohmann::ordered_json::parse(out_.str());
+    const auto &sustained = json["sustained"];
+    const std::size_t processors = cpugauge::AllowanceReader().Read().Usable().size();
+    EXPECT_EQ(sustained["processors"], processors) << sustained;
+    EXPECT_TRUE(sustained["cpu"].is_null()) << sustained;
+    EXPECT_EQ(sustained["cancelled"], false);
+    EXPECT_EQ(sustained["answer"], "same");
+    EXPECT_GE(sustained["seconds"].get<double>(), 5);
+    const auto &slices = sustained["slices"];
+    ASSERT_GE(slices.size(), std::string_view(CLI_EMULATOR).empty() ? 10u : 1u) << sustained;
+    std::map<std::string, std::size_t> named;
+    double best = 0;
+    for (const auto &slice : slices) {
+        EXPECT_GT(slice["kwips"].get<double>(), 0);
+        EXPECT_GE(slice["runs"].get<int>(), static_cast<int>(processors)) << slice;
+        if (slice["start_s"].get<double>() < 5)
+            best = std::max(best, slice["kwips"].get<double>());
+        for (const auto &reason : slice["reasons"])
+            ++named[reason.get<std::string>()];
+    }
+    EXPECT_DOUBLE_EQ(sustained["peak_kwips"].get<double>(), best);
+    // A summed slice names what any processor's named; each of those counts on its own.
+    for (const auto &[reason, count] : named) {
+        ASSERT_TRUE(sustained["reasons"].contains(reason)) << reason;
+        const auto counted = sustained["reasons"][reason].get<std::size_t>();
+        EXPECT_GE(counted, count) << reason;
+        EXPECT_LE(counted, count * processors) << reason;
+    }
+    EXPECT_EQ(sustained["reasons"].size(), named.size()) << sustained["reasons"];
+    auto series = seriesIn(file);
+    std::erase_if(series, [](const auto &sample) {
+        return sample.first.rfind("cpugauge_machine_info{", 0) == 0;
+    });
+    EXPECT_TRUE(series.empty()) << series.begin()->first;
+#if CPUGAUGE_HAVE_HISTORY
+    EXPECT_TRUE(!fs::exists(history) || cpugauge::HistoryStore(history).Runs().empty());
+#endif
+}
+
 // Every core's figures are a short run's, which a quota lets through whole: the report says what
 // a long one gets, and only under a quota.
 TEST(CliCoresReport, SaysWhatASustainedRunGetsUnderAQuota)
@@ -740,6 +802,49 @@ TEST_P(CliMachineTest, JsonReportNamesTheProcessor)
     const auto json = nlohmann::ordered_json::parse(cpugauge::JsonReport(run));
     EXPECT_EQ(std::next(json.begin()).key(), "machine");
     EXPECT_EQ(json["machine"], nlohmann::ordered_json::parse(GetParam().json)) << json["machine"];
+}
+
+// A run on two processors at once says where it ran, that each slice is their sum and in how
+// many slices the reasons were counted; one on a processor says which, as before.
+TEST(CliSustainedReport, SaysWhatEveryProcessorsFiguresAre)
+{
+    using R = cpugauge::SustainedReason;
+    cpugauge::MeasuredRun run;
+    run.sustainedNamed = true;
+    run.sustainedSecondsAsked = 5;
+    run.sustained.emplace();
+    cpugauge::SustainedResult &result = *run.sustained;
+    result.slices.resize(50);
+    result.seconds = 5.04;
+    result.summary.peakKwips = 12e6;
+    result.summary.sustainedKwips = 9e6;
+    result.summary.ratio = 0.75;
+    result.summary.reasonSlices = {{R::OtherProgram, 73}, {R::OwnShare, 12}};
+    const std::string figures = "  peak 12,000,000.00 KWIPS, sustained 9,000,000.00 KWIPS, ratio "
+                                "0.75\n"
+                                "  never fell 10 % below its peak\n";
+    const cpugauge::FormatSettings settings{".", ","};
+
+    result.processors = 2;
+    run.sustainedCpus = {0, 3};
+    EXPECT_EQ(cpugauge::TextReport(run, settings),
+              "Sustained Whetstone, 5.0 s of 5 on processors 0, 3 at once (50 slices, each the "
+              "sum of theirs):\n" +
+                  figures +
+                  "  reasons in the 100 slices of the 2 processors: other_programs in 73 slices; "
+                  "own_share in 12 slices\n");
+    auto json = nlohmann::json::parse(cpugauge::JsonReport(run))["sustained"];
+    EXPECT_TRUE(json["cpu"].is_null()) << json;
+    EXPECT_EQ(json["processors"], 2) << json;
+
+    result.processors = 1;
+    run.sustainedCpus = {3};
+    EXPECT_EQ(cpugauge::TextReport(run, settings),
+              "Sustained Whetstone, 5.0 s of 5 on processor 3 (50 slices):\n" + figures +
+                  "  reasons: other_programs in 73 slices; own_share in 12 slices\n");
+    json = nlohmann::json::parse(cpugauge::JsonReport(run))["sustained"];
+    EXPECT_EQ(json["cpu"], 3) << json;
+    EXPECT_EQ(json["processors"], 1) << json;
 }
 
 // A failed measurement is left out of the file; the file is still written.

@@ -1,5 +1,7 @@
-// cpugauge-cli sustained as a user stops it: Ctrl+C ends the run at once with the slices so far.
+// cpugauge-cli sustained as a user stops it: Ctrl+C ends the run at once with the slices so far,
+// on one processor or on every one.
 #include "TempDir.h"
+#include "cores/AllowanceReader.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -9,11 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -27,9 +31,9 @@ std::string fileText(const fs::path &path)
 }
 
 // The processes whose parent is pid, from /proc.
-int childrenOf(pid_t pid)
+std::vector<pid_t> childrenOf(pid_t pid)
 {
-    int children = 0;
+    std::vector<pid_t> children;
     std::error_code error;
     for (const auto &entry : fs::directory_iterator("/proc", error)) {
         const std::string stat = fileText(entry.path() / "stat");
@@ -40,7 +44,7 @@ int childrenOf(pid_t pid)
         char state = 0;
         pid_t parent = 0;
         if (fields >> state >> parent && parent == pid)
-            ++children;
+            children.push_back(std::stoi(entry.path().filename().string()));
     }
     return children;
 }
@@ -93,7 +97,7 @@ TEST_F(SustainedRunTest, CtrlCStopsTheRunAndReportsTheSlicesSoFar)
 {
     const pid_t pid = start({"sustained", "--for", "60", "--json", "--no-save"});
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    EXPECT_EQ(childrenOf(pid), 0);
+    EXPECT_TRUE(childrenOf(pid).empty());
     ASSERT_EQ(kill(pid, SIGINT), 0);
     const int status = waitFor(pid, std::chrono::seconds(30));
     ASSERT_NE(status, -1) << "still running 30 s after Ctrl+C";
@@ -106,6 +110,31 @@ TEST_F(SustainedRunTest, CtrlCStopsTheRunAndReportsTheSlicesSoFar)
     EXPECT_LT(sustained["seconds"].get<double>(), 30) << sustained["seconds"];
     EXPECT_GE(sustained["slices"].size(), 1u);
     EXPECT_EQ(sustained["seconds_asked"], 60);
+}
+
+// With --all, a worker on each processor: Ctrl+C kills them at once, and the report holds the
+// time slices every one of them had ended.
+TEST_F(SustainedRunTest, CtrlCStopsTheRunOnEveryProcessor)
+{
+    const std::size_t processors = cpugauge::AllowanceReader().Read().Usable().size();
+    const pid_t pid = start({"sustained", "--all", "--for", "60", "--json", "--no-save"});
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const std::vector<pid_t> workers = childrenOf(pid);
+    EXPECT_EQ(workers.size(), processors);
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    const int status = waitFor(pid, std::chrono::seconds(30));
+    ASSERT_NE(status, -1) << "still running 30 s after Ctrl+C";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (const pid_t worker : workers)
+        EXPECT_TRUE(kill(worker, 0) == -1 && errno == ESRCH) << "worker " << worker << " left";
+    const std::string text = fileText(output_);
+    const auto json = nlohmann::json::parse(text, nullptr, false);
+    ASSERT_FALSE(json.is_discarded()) << text;
+    const auto &sustained = json["sustained"];
+    EXPECT_EQ(sustained["cancelled"], true) << sustained;
+    EXPECT_EQ(sustained["processors"], processors);
+    EXPECT_LT(sustained["seconds"].get<double>(), 30) << sustained["seconds"];
+    EXPECT_GE(sustained["slices"].size(), 1u);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "CoresDialog.h"
+#include "ChildProcesses.h"
 #include "CoresChart.h"
 #include "EveryCoreAction.h"
 #include "MessageBoxCatcher.h"
@@ -8,8 +9,6 @@
 
 #include <QAccessible>
 #include <QDialogButtonBox>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -35,19 +34,6 @@ int allowedProcessors()
     CPU_ZERO(&set);
     sched_getaffinity(0, sizeof set, &set);
     return CPU_COUNT(&set);
-}
-
-// The processes this one started and has not yet waited for, over all its threads.
-int childProcesses()
-{
-    int count = 0;
-    for (const QString &task :
-         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile file(QStringLiteral("/proc/self/task/%1/children").arg(task));
-        if (file.open(QIODevice::ReadOnly))
-            count += static_cast<int>(file.readAll().split(' ').count() - 1);
-    }
-    return count;
 }
 
 // A processor's row with its medians, or without figures where none are given.
@@ -219,7 +205,7 @@ void CoresDialogTest::cancelStopsEveryWorker()
     QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("StatusLabel"))->text(),
              QStringLiteral("Cancelled."));
     QVERIFY(!dialog.Result());
-    QCOMPARE(childProcesses(), 0);
+    QCOMPARE(ChildProcesses(), 0);
 }
 
 void CoresDialogTest::escapeWhileRunningCancelsFirst()
@@ -230,7 +216,7 @@ void CoresDialogTest::escapeWhileRunningCancelsFirst()
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QVERIFY(dialog.isVisible());
     QTRY_VERIFY(!dialog.Running());
-    QCOMPARE(childProcesses(), 0);
+    QCOMPARE(ChildProcesses(), 0);
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QVERIFY(!dialog.isVisible());
 }
@@ -240,9 +226,10 @@ void CoresDialogTest::theWhetstoneLabelAloneOffersIt()
     const auto form = TApplication::Instance()->CreateForm<TPlusStyleForm>();
     for (auto *label : form->findChildren<QLabel *>()) {
         const bool whetstone = label->objectName() == QStringLiteral("Label3");
-        // The CPU Type's offers the processor's details (DetailsTest).
+        // The CPU Type's offers the processor's details (DetailsTest), the Whetstone's the
+        // sustained run after every core (SustainedDialogTest).
         const bool processor = label->objectName() == QStringLiteral("Label1");
-        QCOMPARE(label->actions().size(), whetstone || processor ? 1 : 0);
+        QCOMPARE(label->actions().size(), whetstone ? 2 : processor ? 1 : 0);
         if (!whetstone)
             continue;
         auto *action = qobject_cast<EveryCoreAction *>(label->actions().front());
@@ -250,7 +237,7 @@ void CoresDialogTest::theWhetstoneLabelAloneOffersIt()
         QCOMPARE(action->text(), QStringLiteral("Every core…"));
         // It comes after the result's own entries, in the menu the label opens.
         const QList<QAction *> entries = label->findChild<ResultMenu *>()->Menu()->actions();
-        QCOMPARE(entries.size(), 4);
+        QCOMPARE(entries.size(), 5);
         QCOMPARE(entries[0]->text(), QStringLiteral("Copy"));
         QVERIFY(entries[2]->isSeparator());
         QCOMPARE(entries[3], action);

@@ -2,6 +2,7 @@
 #include "HistoryDialog.h"
 #include "HistoryPlot.h"
 #include "MessageBoxCatcher.h"
+#include "PlotChecks.h"
 #include "ResultMenu.h"
 #include "TestMain.h"
 #include "Unit1.h"
@@ -33,7 +34,7 @@ using namespace cpugauge;
 
 namespace {
 
-using Role = HistoryPlotLayout::Role;
+using Role = PlotLayout::Role;
 
 // A run a day at ten in the morning (UTC) from 14 November 2023, of the values given; the third
 // has a note and the fifth a wrong answer, where there are that many.
@@ -57,46 +58,13 @@ std::vector<StoredRun> dailyRuns(Measurement measurement, const std::vector<doub
     return runs;
 }
 
-QStringList textsOf(const HistoryPlotLayout &layout, Role role)
+QStringList textsOf(const PlotLayout &layout, Role role)
 {
     QStringList texts;
-    for (const HistoryPlotLayout::Text &text : layout.Texts())
+    for (const PlotLayout::Text &text : layout.Texts())
         if (text.role == role)
             texts.append(text.text);
     return texts;
-}
-
-// Every text inside the widget and clear of the frame, of the legend's samples and of each other;
-// the frame on whole pixels of the screen.
-void verifyNothingMeets(const HistoryPlot &plot, const HistoryPlotLayout &layout)
-{
-    const QRectF area = layout.Area();
-    const qreal ratio = plot.devicePixelRatioF();
-    for (const qreal edge : {area.left(), area.top(), area.right(), area.bottom()})
-        QVERIFY2(qFuzzyCompare(edge * ratio + 1, qRound(edge * ratio) + 1.0),
-                 qPrintable(QStringLiteral("frame edge at %1").arg(edge)));
-    const auto &texts = layout.Texts();
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        const auto &text = texts[i];
-        const QString what = QStringLiteral("\"%1\" at %2,%3 %4x%5 (frame %6,%7 %8x%9)")
-                                 .arg(text.text)
-                                 .arg(text.rect.x())
-                                 .arg(text.rect.y())
-                                 .arg(text.rect.width())
-                                 .arg(text.rect.height())
-                                 .arg(area.x())
-                                 .arg(area.y())
-                                 .arg(area.width())
-                                 .arg(area.height());
-        QVERIFY2(QRectF(plot.rect()).contains(text.rect), qPrintable(what));
-        QVERIFY2(text.role == Role::Empty ? area.contains(text.rect) : !text.rect.intersects(area),
-                 qPrintable(what));
-        for (std::size_t j = i + 1; j < texts.size(); ++j)
-            QVERIFY2(!text.rect.intersects(texts[j].rect),
-                     qPrintable(what + QStringLiteral(" meets ") + texts[j].text));
-        for (const auto &swatch : layout.Swatches())
-            QVERIFY2(!text.rect.intersects(swatch.rect), qPrintable(what));
-    }
 }
 
 } // namespace
@@ -449,7 +417,7 @@ void HistoryTest::plotDrawsTheModel()
     plot.SetRuns(dailyRuns(which, {values.begin(), values.end()}), which,
                  FormatSettings{",", ".", "\3"}, DateStyle{"dd.MM.yyyy", false, 60},
                  {steps.begin(), steps.end()});
-    const HistoryPlotLayout layout = plot.Layout();
+    const PlotLayout layout = plot.Layout();
     QCOMPARE(textsOf(layout, Role::YTitle), QStringList{yTitle});
     QCOMPARE(textsOf(layout, Role::YTick), yLabels);
     QCOMPARE(textsOf(layout, Role::XTitle), QStringList{xTitle});
@@ -457,13 +425,13 @@ void HistoryTest::plotDrawsTheModel()
     QCOMPARE(static_cast<qsizetype>(layout.Swatches().size()), legend.size());
     QCOMPARE(textsOf(layout, Role::Note), note.isEmpty() ? QStringList{} : QStringList{note});
     QCOMPARE(textsOf(layout, Role::Empty),
-             values.isEmpty() ? QStringList{HistoryPlotLayout::EmptyText()} : QStringList{});
+             values.isEmpty() ? QStringList{QStringLiteral("No runs are kept.")} : QStringList{});
     const QRegularExpression germanDate(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}$"));
     const QStringList dates = textsOf(layout, Role::XTick);
     QCOMPARE(dates.isEmpty(), values.isEmpty());
     for (const QString &date : dates)
         QVERIFY2(germanDate.match(date).hasMatch(), qPrintable(date));
-    verifyNothingMeets(plot, layout);
+    VerifyNothingMeets(plot, layout);
 }
 
 void HistoryTest::plotWritesDatesInTheUsersStyle_data()
@@ -523,28 +491,12 @@ void HistoryTest::plotLaysOutAtEverySizeAndDensity()
     for (const QSize size :
          {plot.minimumSizeHint(), QSize(420, 300), plot.sizeHint(), QSize(901, 613)}) {
         plot.resize(size);
-        const HistoryPlotLayout layout = plot.Layout();
-        verifyNothingMeets(plot, layout);
+        const PlotLayout layout = plot.Layout();
+        VerifyNothingMeets(plot, layout);
         QVERIFY(!textsOf(layout, Role::XTick).isEmpty());
         QVERIFY(textsOf(layout, Role::YTick).size() >= 2);
-        // The frame's four sides, a pixel inside its outer edges, in the frame's colour.
-        const QImage image = plot.grab().toImage();
-        const qreal ratio = image.devicePixelRatio();
-        const QRect outer((layout.Area().topLeft() * ratio).toPoint(),
-                          (layout.Area().size() * ratio).toSize());
-        int wrong = 0;
-        for (int x = outer.left() + 1; x < outer.right() - 1; ++x)
-            for (const int y : {outer.top(), outer.bottom()})
-                wrong += image.pixel(x, y) != frame.rgb();
-        for (int y = outer.top() + 1; y < outer.bottom() - 1; ++y)
-            for (const int x : {outer.left(), outer.right()})
-                wrong += image.pixel(x, y) != frame.rgb();
-        // None of it outside above or to the right (ticks stand out left and below).
-        int outside = 0;
-        for (int x = outer.left(); x <= outer.right() + 1; ++x)
-            outside += image.pixel(x, outer.top() - 1) == frame.rgb();
-        for (int y = outer.top(); y <= outer.bottom(); ++y)
-            outside += image.pixel(outer.right() + 1, y) == frame.rgb();
+        // The frame's four sides in the frame's colour, and none of it outside.
+        const auto [wrong, outside] = FrameMisses(plot.grab().toImage(), layout.Area(), frame);
         QCOMPARE(outside, 0);
         // A wrong answer's cross stands on the foot of the frame.
         QVERIFY2(wrong < 20, qPrintable(QStringLiteral("%1 pixels of the frame at %2x%3 not drawn")

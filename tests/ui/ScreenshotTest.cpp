@@ -3,12 +3,16 @@
 #include "DetailsDialog.h"
 #include "HistoryDialog.h"
 #include "ProcessorTrees.h"
+#include "SustainedDialog.h"
 #include "TestMain.h"
 #include "Unit1.h"
 #include "history/HistoryStore.h"
 #include "measure/MeasurementTable.h"
 #include "speed/CPU.h"
+#include "sustained/SustainedSummary.h"
 #include "whetstone/Whetston.h"
+
+#include <cmath>
 
 #include <QDir>
 #include <QFile>
@@ -70,6 +74,32 @@ std::vector<StoredRun> history()
     return runs;
 }
 
+// A minute's run that a cgroup's quota of half a processor stops after its first three seconds,
+// with other programs beside it now and then: slices of a tenth of a second.
+SustainedResult quotaRun()
+{
+    SustainedResult result;
+    for (int i = 0; i < 600; ++i) {
+        SustainedSlice slice;
+        slice.startSeconds = i * 0.1;
+        slice.seconds = 0.1;
+        const double wobble = 1 + 0.012 * std::sin(i * 1.7) + 0.008 * std::cos(i * 0.37);
+        slice.kwips = (i < 30 ? 7.24e6 : 3.58e6) * wobble;
+        slice.runs = i < 30 ? 9 : 5;
+        if (i >= 30)
+            slice.reasons.push_back(SustainedReason::Quota);
+        if (i % 47 == 5)
+            slice.reasons.push_back(SustainedReason::OtherProgram);
+        result.slices.push_back(slice);
+    }
+    result.summary = SustainedSummary::Of(result.slices);
+    for (const SustainedSlice &slice : result.slices)
+        for (const SustainedReason reason : slice.reasons)
+            ++result.summary.reasonSlices[reason];
+    result.seconds = 60;
+    return result;
+}
+
 } // namespace
 
 // The dialogs as a person sees them, saved as PNGs in the build tree at the screen's density.
@@ -83,6 +113,7 @@ private Q_SLOTS:
     void everyCore();
     void processorDetails();
     void formWithADoubtfulFigure();
+    void sustained();
 
 private:
     // Saves the widget's picture as name-Nx.png and checks it is drawn at the screen's density.
@@ -170,6 +201,14 @@ void ScreenshotTest::formWithADoubtfulFigure()
     QCOMPARE(form->findChild<QLabel *>(QStringLiteral("Label3"))->text(),
              QStringLiteral("1,000.00"));
     save(form.get(), QStringLiteral("form-doubtful"));
+}
+
+// A made-up run, as it stands at its end.
+void ScreenshotTest::sustained()
+{
+    SustainedDialog dialog;
+    dialog.ShowResult(quotaRun(), 60);
+    save(&dialog, QStringLiteral("sustained"));
 }
 
 CPUGAUGE_UI_TEST_MAIN(ScreenshotTest)

@@ -5,8 +5,11 @@
 // "go". A reply is "ready"; a sample's KWIPS, with "/DIGEST" (hexadecimal) for an answer other
 // than everyone's; "error:REASON"; "junk", a line that is none of the protocol's; "exit", which
 // ends it without a word; or "hang", which leaves the file "hanging" and answers nothing more.
-// Out of replies, it ends at the next "go".
+// Out of replies, it ends at the next "go". A sustained run's line takes the next reply too:
+// "slices=KWIPS,KWIPS,..." gives a slice of a tenth of a second for each, with another program's
+// task running through it, then the end. A first reply "real" makes it the real worker.
 #include "cores/CoreWorker.h"
+#include "sustained/SustainedSliceLine.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -66,6 +69,25 @@ std::string sampleLine(const std::string &reply)
     return CoreWorker::SampleLine(sample);
 }
 
+// A slice for each figure, back to back, as a sustained run on the clock gives them.
+void giveSlices(const std::string &figures)
+{
+    std::istringstream list(figures);
+    int i = 0;
+    for (std::string kwips; std::getline(list, kwips, ','); ++i) {
+        SustainedSlice slice;
+        slice.startSeconds = i * 0.1;
+        slice.seconds = 0.1;
+        slice.kwips = std::stod(kwips);
+        slice.runs = 8;
+        slice.answer = kAnswer;
+        slice.conditions.elapsedMs = 100;
+        slice.conditions.otherRunnableThroughout = 1;
+        say(std::string(CoreWorker::kSlice) + SliceToLine(slice));
+    }
+    say(std::string(CoreWorker::kDone));
+}
+
 // False when the worker ends with it.
 bool give(const std::string &reply, const fs::path &dir)
 {
@@ -81,7 +103,10 @@ bool give(const std::string &reply, const fs::path &dir)
         }
         return false;
     }
-    say(reply == "ready" || reply == "junk" ? reply : sampleLine(reply));
+    if (reply.starts_with("slices="))
+        giveSlices(reply.substr(7));
+    else
+        say(reply == "ready" || reply == "junk" ? reply : sampleLine(reply));
     return true;
 }
 
@@ -94,13 +119,15 @@ int main(int argc, char **argv)
     const fs::path dir = fs::absolute(argv[0]).parent_path();
     const std::string cpu = argv[2];
     const auto replies = repliesFor(dir, cpu + "." + std::to_string(countStart(dir, cpu)));
+    if (replies == std::vector<std::string>{"real"})
+        return CoreWorker::Run(cpu, stdin, stdout);
     std::size_t next = 0;
     if (!replies.empty() && !give(replies[next++], dir))
         return 0;
     for (std::string line; std::getline(std::cin, line);) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (line != CoreWorker::kGo)
+        if (line != CoreWorker::kGo && !line.starts_with(CoreWorker::kSustained))
             continue;
         if (next == replies.size() || !give(replies[next++], dir))
             return 0;

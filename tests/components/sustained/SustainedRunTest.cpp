@@ -8,6 +8,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -146,6 +147,33 @@ TEST_F(SustainedRunTest, NothingToldNothingNamed)
     EXPECT_FALSE(result.summary.hottestC);
     EXPECT_FALSE(result.summary.quotaThrottledMs);
     EXPECT_FALSE(result.quota);
+}
+
+// On the clock, every slice ends past its own tenth of a second since the start, so that the
+// slices of runs started together line up; one held up is made up by those after it, and a slice
+// begun past its end holds a single Whetstone run.
+TEST_F(SustainedRunTest, OnTheClockASliceHeldUpIsMadeUp)
+{
+    TWHETSTONE whetstone;
+    const SustainedRun sustained(whetstone, ConditionsProbe{KernelReader(root())},
+                                 ThrottleReader(root()));
+    SustainedOptions options;
+    options.seconds = 0.6;
+    options.sliceSeconds = 0.1;
+    options.onTheClock = true;
+    const SustainedResult result =
+        sustained.Run(options, [](const std::vector<SustainedSlice> &sofar) {
+            // Between the first slice and the second, past the third's start on the clock.
+            if (sofar.size() == 1)
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        });
+    ASSERT_GE(result.slices.size(), 3u);
+    for (std::size_t i = 0; i < result.slices.size(); ++i) {
+        const SustainedSlice &slice = result.slices[i];
+        EXPECT_GE(slice.startSeconds + slice.seconds, (i + 1) * 0.1 - 1e-9) << "slice " << i;
+    }
+    EXPECT_GE(result.slices[2].startSeconds, 0.3);
+    EXPECT_EQ(result.slices[2].runs, 1);
 }
 
 // The run ends with the first slice that ends past its length, uncancelled.

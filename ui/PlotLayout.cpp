@@ -1,4 +1,4 @@
-#include "HistoryPlotLayout.h"
+#include "PlotLayout.h"
 
 #include <algorithm>
 
@@ -28,8 +28,8 @@ qreal roomBetween(const QRectF &before, const QRectF &after, bool across)
 }
 } // namespace
 
-HistoryPlotLayout::HistoryPlotLayout(const PlotModel &model, const QFontMetricsF &metrics,
-                                     const QSizeF &size, qreal devicePixelRatio)
+PlotLayout::PlotLayout(const PlotModel &model, const QFontMetricsF &metrics, const QSizeF &size,
+                       qreal devicePixelRatio)
     : FX(model.x), FY(model.y), FSize(size), FPixels(devicePixelRatio), FLineWidth(FPixels.Width(1))
 {
     const qreal line = metrics.height();
@@ -49,30 +49,26 @@ HistoryPlotLayout::HistoryPlotLayout(const PlotModel &model, const QFontMetricsF
     placeTitles(metrics);
     placeLegend(model, metrics, FArea.bottom() + kTickLength + 4 * kGap + 2 * line, true);
     placeNote(model, metrics);
-    if (model.marks.empty()) {
-        const qreal width = metrics.horizontalAdvance(EmptyText());
+    if (model.marks.empty() && !model.emptyText.empty()) {
+        const QString empty = fromStd(model.emptyText);
+        const qreal width = metrics.horizontalAdvance(empty);
         FTexts.push_back(
-            {Role::Empty, EmptyText(),
+            {Role::Empty, empty,
              QRectF(FArea.center().x() - width / 2, FArea.center().y() - line / 2, width, line)});
     }
 }
 
-QString HistoryPlotLayout::EmptyText()
-{
-    return QStringLiteral("No runs are kept.");
-}
-
-qreal HistoryPlotLayout::X(double at) const
+qreal PlotLayout::X(double at) const
 {
     return FArea.left() + FX.Fraction(at) * FArea.width();
 }
 
-qreal HistoryPlotLayout::Y(double at) const
+qreal PlotLayout::Y(double at) const
 {
     return FArea.bottom() - FY.Fraction(at) * FArea.height();
 }
 
-void HistoryPlotLayout::placeTicks(const QFontMetricsF &metrics)
+void PlotLayout::placeTicks(const QFontMetricsF &metrics)
 {
     const qreal line = metrics.height();
     std::vector<Text> labels;
@@ -95,7 +91,7 @@ void HistoryPlotLayout::placeTicks(const QFontMetricsF &metrics)
     thin(labels, true);
 }
 
-void HistoryPlotLayout::thin(const std::vector<Text> &labels, bool across)
+void PlotLayout::thin(const std::vector<Text> &labels, bool across)
 {
     for (std::size_t stride = 1; stride <= labels.size(); ++stride) {
         bool crowded = false;
@@ -109,7 +105,7 @@ void HistoryPlotLayout::thin(const std::vector<Text> &labels, bool across)
     }
 }
 
-void HistoryPlotLayout::placeTitles(const QFontMetricsF &metrics)
+void PlotLayout::placeTitles(const QFontMetricsF &metrics)
 {
     const qreal line = metrics.height();
     const qreal room = FSize.width() - 2 * kPad;
@@ -124,8 +120,8 @@ void HistoryPlotLayout::placeTitles(const QFontMetricsF &metrics)
                       QRectF(left, FArea.bottom() + kTickLength + 2 * kGap + line, width, line)});
 }
 
-qreal HistoryPlotLayout::placeLegend(const PlotModel &model, const QFontMetricsF &metrics,
-                                     qreal top, bool place)
+qreal PlotLayout::placeLegend(const PlotModel &model, const QFontMetricsF &metrics, qreal top,
+                              bool place)
 {
     const qreal line = metrics.height();
     const qreal swatchWidth = 1.5 * line;
@@ -151,7 +147,7 @@ qreal HistoryPlotLayout::placeLegend(const PlotModel &model, const QFontMetricsF
     return rows * line + std::max(rows - 1, 0) * kGap;
 }
 
-void HistoryPlotLayout::placeNote(const PlotModel &model, const QFontMetricsF &metrics)
+void PlotLayout::placeNote(const PlotModel &model, const QFontMetricsF &metrics)
 {
     if (model.baselineNote.empty())
         return;

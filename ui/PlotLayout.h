@@ -11,12 +11,12 @@
 
 namespace cpugauge {
 
-// Where each part of a history plot stands in a widget of a given size, font and screen density:
-// the plot area, framed on whole pixels; every text in a rectangle of its measured size; the
-// legend's samples. The margins are as wide as the labels they hold, and labels that would crowd
-// each other are thinned, so no text meets the frame or another text. HistoryPlot draws it; tests
-// read it.
-class HistoryPlotLayout {
+// Where each part of a plot stands in a widget of a given size, font and screen density: the plot
+// area, framed on whole pixels; every text in a rectangle of its measured size; the legend's
+// samples. The margins are as wide as the labels they hold, and labels that would crowd each other
+// are thinned, so no text meets the frame or another text. HistoryPlot and SustainedPlot draw it;
+// tests read it.
+class PlotLayout {
 public:
     enum class Role { XTick, YTick, XTitle, YTitle, Legend, Note, Empty };
     struct Text {
@@ -29,11 +29,8 @@ public:
         QRectF rect;
     };
 
-    HistoryPlotLayout(const PlotModel &model, const QFontMetricsF &metrics, const QSizeF &size,
-                      qreal devicePixelRatio);
-
-    // What a plot without runs says in its area.
-    static QString EmptyText();
+    PlotLayout(const PlotModel &model, const QFontMetricsF &metrics, const QSizeF &size,
+               qreal devicePixelRatio);
 
     // The plot area: the frame's outer edges, on whole pixels.
     const QRectF &Area() const { return FArea; }
