@@ -205,6 +205,10 @@ std::string swatchSvg(PlotModel::Entry entry, double x, double y, double width)
         return lineSvg("median", x, middle, x + width, middle, kMedianStyle);
     case Entry::Steps:
         break;
+    case Entry::Slices: // a sustained run's, which no history plot holds
+    case Entry::Peak:
+    case Entry::Sustained:
+        return {};
     }
     return lineSvg("step", x + width / 2, y, x + width / 2, y + kLine, kStepStyle);
 }
