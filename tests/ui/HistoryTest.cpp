@@ -5,6 +5,7 @@
 #include "ResultMenu.h"
 #include "TestMain.h"
 #include "Unit1.h"
+#include "cpu/CPU32.h"
 #include "history/HistoryStore.h"
 
 #include <QAccessible>
@@ -192,8 +193,8 @@ void HistoryTest::unreadableHistoryIsLeftAloneAndTheFigureShown()
     std::ofstream(HistoryFile()) << "my own notes\n";
     auto *label = form->findChild<QLabel *>(QStringLiteral("Label1"));
     QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
-    QVERIFY(label->text().startsWith(QLatin1Char('P')) ||
-            label->text().startsWith(QLatin1Char('8')));
+    QVERIFY(!label->text().isEmpty());
+    QCOMPARE(label->text(), QString::fromStdString(form->CPU32().GetCPU()));
     QVERIFY2(label->toolTip().contains(QStringLiteral("History not saved: ") +
                                        QString::fromStdString(HistoryFile().string()) +
                                        QStringLiteral(" is not a history cpugauge can read")),
