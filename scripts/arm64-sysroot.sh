@@ -7,38 +7,40 @@
 # the arm64 package's dependencies are computed.
 #   scripts/arm64-sysroot.sh
 # The machine's own apt configuration and packages are left alone: the arm64 package lists, the
-# downloads and an empty status live in build-arm64-sysroot/apt. Made again only when the list
-# below or this machine's version of a package in it changes (build-arm64-sysroot/stamp); a second
+# downloads and an empty status live in build-arm64-sysroot/apt. Made again only when this script
+# or this machine's version of a library below changes (build-arm64-sysroot/stamp); a second
 # run started meanwhile waits for the first, so a build may start one in the background and the
 # arm64 job wait for it.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+script=$(realpath "$0")
+cd "$(dirname "$script")/.."
 base=$PWD/build-arm64-sysroot
 root=$base/root
 arch=arm64 native=$(dpkg --print-architecture)
 
 # What the build links and the programs load; apt adds what these depend on.
-packages=(
+libraries=(
     # the C and C++ libraries, and GCC's start files and runtime that clang links
     libc6-dev libstdc++-12-dev libgcc-12-dev
     # the window and its tests, with its X11 link (libxcb) and its history
     qt6-base-dev libxcb1-dev libsqlite3-dev
-    # the form's font and the fallback its tests measure
-    fonts-urw-base35 fonts-dejavu-core
 )
+# The form's font and the fallback its tests measure.
+fonts=(fonts-urw-base35 fonts-dejavu-core)
 
 mkdir -p "$base"
 exec 9>"$base/lock"
 flock 9
 
-# This machine's version of each package, where it has one: it decides when to make it again,
-# with this script, which holds the list and the layout.
+# This machine's version of each library, where it has one (scripts/deps.sh test-build installs
+# them all): it decides when to make the sysroot again, with this script, which holds the lists and
+# the layout.
 host_versions() {
     { dpkg-query -W -f='${db:Status-Abbrev} ${Architecture} ${Package} ${Version}\n' "$@" ||
         true; } 2>/dev/null |
         awk -v native="$native" '$1 == "ii" && ($2 == native || $2 == "all") { print $3, $4 }'
 }
-request=$(cat "$0"; host_versions "${packages[@]}")
+request=$(cat "$script"; host_versions "${libraries[@]}")
 request_hash=$(sha256sum <<<"$request" | cut -d' ' -f1)
 if [[ -f $base/stamp && $(head -n 1 "$base/stamp") == "request $request_hash" && -d $root &&
     -d $base/dpkg ]]; then
@@ -89,7 +91,7 @@ apt-get -q update >"$apt_dir/update.log" ||
 closure() {
     apt-get -q -s install "$@" | awk '$1 == "Inst" { print $2, substr($3, 2) }'
 }
-resolved=$(closure "${packages[@]}")
+resolved=$(closure "${libraries[@]}" "${fonts[@]}")
 # Where the archive still has this machine's version of a package, that one, so that the
 # libraries match the headers and the tools (moc, uic, rcc) this machine has.
 mapfile -t names < <(cut -d' ' -f1 <<<"$resolved")
@@ -100,7 +102,7 @@ if ((${#differing[@]})); then
     mapfile -t pins < <(apt-cache -q madison "${differing[@]}" |
         awk -F'|' '{ gsub(/ /, "", $1); gsub(/ /, "", $2); print $1 "=" $2 }' |
         grep -xFf <(awk '{ print $1 "=" $2 }' <<<"$host"))
-    ((${#pins[@]})) && resolved=$(closure "${packages[@]}" "${pins[@]}")
+    ((${#pins[@]})) && resolved=$(closure "${libraries[@]}" "${fonts[@]}" "${pins[@]}")
 fi
 [[ -n $resolved ]] || { echo "apt resolved no packages"; exit 1; }
 join <(sort <<<"$resolved") <(sort <<<"$host") |
