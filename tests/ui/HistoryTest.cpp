@@ -6,6 +6,7 @@
 #include "TestMain.h"
 #include "Unit1.h"
 #include "UrlLabel.h"
+#include "cpu/CPU32.h"
 #include "history/HistoryStore.h"
 #include "measure/MeasurementTable.h"
 
@@ -341,8 +342,8 @@ void HistoryTest::unreadableHistoryIsLeftAloneAndTheFigureShown()
     std::ofstream(HistoryFile()) << "my own notes\n";
     auto *label = form->findChild<QLabel *>(QStringLiteral("Label1"));
     QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
-    QVERIFY(label->text().startsWith(QLatin1Char('P')) ||
-            label->text().startsWith(QLatin1Char('8')));
+    QVERIFY(!label->text().isEmpty());
+    QCOMPARE(label->text(), QString::fromStdString(form->CPU32().GetCPU()));
     QVERIFY2(label->toolTip().contains(QStringLiteral("History not saved: ") +
                                        QString::fromStdString(HistoryFile().string()) +
                                        QStringLiteral(" is not a history cpugauge can read")),
