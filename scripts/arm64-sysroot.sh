@@ -34,13 +34,13 @@ flock 9
 
 # This machine's version of each library, where it has one (scripts/deps.sh test-build installs
 # them all): it decides when to make the sysroot again, with this script, which holds the lists and
-# the layout.
+# the layout. Its place counts too: the font and apt settings it writes name it.
 host_versions() {
     { dpkg-query -W -f='${db:Status-Abbrev} ${Architecture} ${Package} ${Version}\n' "$@" ||
         true; } 2>/dev/null |
         awk -v native="$native" '$1 == "ii" && ($2 == native || $2 == "all") { print $3, $4 }'
 }
-request=$(cat "$script"; host_versions "${libraries[@]}")
+request=$(echo "$base"; cat "$script"; host_versions "${libraries[@]}")
 request_hash=$(sha256sum <<<"$request" | cut -d' ' -f1)
 if [[ -f $base/stamp && $(head -n 1 "$base/stamp") == "request $request_hash" && -d $root &&
     -d $base/dpkg ]]; then

@@ -421,10 +421,17 @@ void HistoryTest::plotDrawsTheModel_data()
                        QStringLiteral("60")}
         << QStringLiteral("Date") << runs + band + QStringList{QStringLiteral("Steps found")}
         << QString();
+    // A level is named as CPU Type names it on the processor the tests were built for.
+#if defined(__aarch64__)
+    const QList<double> generations{8, 8, 8, 9};
+    const QStringList generationLabels{QStringLiteral("ARMv8"), QStringLiteral("ARMv9")};
+#else
+    const QList<double> generations{6, 6, 6, 15};
+    const QStringList generationLabels{QStringLiteral("P 6"), QStringLiteral("P15")};
+#endif
     QTest::newRow("processor generations")
-        << static_cast<int>(Measurement::Cpu) << QList<double>{6, 6, 6, 15} << QList<int>{}
-        << QStringLiteral("CPU type") << QStringList{QStringLiteral("P 6"), QStringLiteral("P15")}
-        << QStringLiteral("Date") << runs
+        << static_cast<int>(Measurement::Cpu) << generations << QList<int>{}
+        << QStringLiteral("CPU type") << generationLabels << QStringLiteral("Date") << runs
         << QStringLiteral("Each level a processor generation, not an amount");
     QTest::newRow("no runs") << static_cast<int>(Measurement::Whetstone) << QList<double>{}
                              << QList<int>{} << QStringLiteral("Whetstone (KWIPS)") << QStringList{}
