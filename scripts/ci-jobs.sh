@@ -52,14 +52,25 @@ job_valgrind() {
         --errors-for-leak-kinds=definite,indirect build/bin/cpugauge-cli
 }
 
-# The core, CPU.dll and cpugauge-cli for 64-bit ARM: every unit test under qemu-aarch64, then the
-# console companion on ARM models of several architecture versions, their reports in the log.
+# Everything for 64-bit ARM, the window and its history included, built against Debian's arm64
+# packages (scripts/arm64-sysroot.sh; where a build started it in the background, the step waits
+# for it) and run under qemu-aarch64: every unit test, the history's tests, the window's tests
+# offscreen, the arm64 package checked and run, the window in an X session driven from outside,
+# then the console companion on ARM models of several architecture versions, their reports in the
+# log.
 job_arm64() {
-    step "build GoogleTest for aarch64" \
-        build_gtest "$root/build-gtest-arm64" "$root/cmake/aarch64-linux-gnu.cmake" &&
+    step "arm64 sysroot (scripts/arm64-sysroot.sh)" bash scripts/arm64-sysroot.sh &&
+        step "build GoogleTest for aarch64" \
+            build_gtest "$root/build-gtest-arm64" "$root/cmake/aarch64-linux-gnu.cmake" &&
         step "configure build-arm64" cmake --preset arm64 &&
         step "build build-arm64" cmake --build --preset arm64 &&
-        step "unit tests under QEMU" ctest --preset arm64 -LE emulation &&
+        step "unit tests under QEMU" ctest --preset arm64 -LE emulation \
+            -E '^(ui|e2e)\.|[hH]istory' &&
+        step "history tests under QEMU" ctest --preset arm64 -R '[hH]istory' &&
+        step "window tests offscreen under QEMU" ctest --preset arm64 -R '^ui\.' -E History &&
+        step "arm64 package: install, .deb, lintian, run" \
+            ctest --preset arm64 -R '^e2e\.(install|deb)$' --verbose &&
+        step "arm64 window on Xvfb under QEMU" ctest --preset arm64 -R '^e2e\.window$' --verbose &&
         step "ARM models under QEMU" ctest --preset arm64 -L emulation --verbose
 }
 

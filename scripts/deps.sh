@@ -51,9 +51,10 @@ if [[ ${1:-} == test ]]; then
         prometheus prometheus-node-exporter curl
         # the sanitizer build: clang and its sanitizers' runtimes
         clang libclang-rt-14-dev
-        # the 64-bit ARM build, run under qemu-user: clang with Debian's aarch64 libraries and
-        # linker (g++-aarch64-linux-gnu conflicts with g++-multilib)
-        binutils-aarch64-linux-gnu libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross
+        # the 64-bit ARM build, run under qemu-user: clang with the aarch64 linker
+        # (g++-aarch64-linux-gnu conflicts with g++-multilib); its libraries are Debian's arm64
+        # packages, unpacked by scripts/arm64-sysroot.sh
+        binutils-aarch64-linux-gnu
         # the Windows builds, and Wine to test the 64-bit one; tclsh to make SQLite's single
         # source file from Debian's sources (scripts/sqlite-amalgamation.sh), and wixl for the
         # installer

@@ -53,16 +53,22 @@ report() {
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 [[ -v CCACHE_HASHDIR ]] || export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
-deps_log=$(mktemp)
-trap 'report; rm -f "$deps_log"' EXIT
+deps_log=$(mktemp) sysroot_log=$(mktemp)
+trap 'report; rm -f "$deps_log" "$sysroot_log"' EXIT
 status=0
 timed "install what the build needs (deps.sh test-build)" scripts/deps.sh test-build
 command -v ccache >/dev/null && cache_before=$(ccache_counts)
 scripts/deps.sh test >"$deps_log" 2>&1 &
 deps=$!
+# The arm64 job's sysroot is fetched and unpacked meanwhile too.
+scripts/arm64-sysroot.sh >"$sysroot_log" 2>&1 &
+sysroot=$!
 timed "native build (scripts/build.sh)" scripts/build.sh || status=1
 timed "... waiting for the tests' packages (deps.sh test)" installed "$deps" "$deps_log"
 timed "layout of the sources (clang-format)" check_layout || status=1
+# A sysroot that could not be made fails the arm64 job, which tries again, and not the run.
+timed "... waiting for the arm64 sysroot (arm64-sysroot.sh)" installed "$sysroot" "$sysroot_log" ||
+    true
 # A failed build ends the run here, once the packages are in.
 ((status == 0)) || exit "$status"
 # The 32-bit, sanitizer, memory-check, emulation and Windows jobs; then the native tests, on a

@@ -2,9 +2,11 @@
 # Installs cpugauge into a temporary prefix, checks the layout, validates the desktop entry and
 # the AppStream metadata, and runs the installed programs without any help from the environment.
 # Usage: install-check.sh BUILD_DIR APP_ID
+# A cross build's programs run under CPUGAUGE_EMULATOR (its words separated by blanks).
 set -euo pipefail
 build=$1
 id=$2
+read -ra emulator <<<"${CPUGAUGE_EMULATOR:-}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
@@ -33,6 +35,7 @@ echo "ok: the desktop entry names the window's class"
 appstreamcli validate --pedantic --no-net "$prefix/share/metainfo/$id.metainfo.xml"
 
 # No environment at all: the plug-in is found beside the program's folder.
-env -i XDG_STATE_HOME="$work/state" "$prefix/bin/cpugauge-cli" --json >"$work/cli.json"
+env -i XDG_STATE_HOME="$work/state" "${emulator[@]}" "$prefix/bin/cpugauge-cli" --json \
+    >"$work/cli.json"
 /usr/bin/python3 "$(dirname "$0")/../support/check-report.py" "$work/cli.json"
 echo "ok: installed cpugauge-cli loads $prefix/lib/cpugauge/CPU.dll"

@@ -25,7 +25,10 @@ wait_for() {
     return 1
 }
 
-# Drives the installed window with the AT-SPI client: run_window_e2e SCREENSHOT MODE
+# Drives the installed window with the AT-SPI client: run_window_e2e SCREENSHOT MODE. A cross
+# build's window runs under CPUGAUGE_EMULATOR, and is given longer.
 run_window_e2e() {
-    timeout 150 dbus-run-session -- /usr/bin/python3 "$here/window_e2e.py" "$work/prefix" "$@"
+    local limit=150
+    [[ -n ${CPUGAUGE_EMULATOR:-} ]] && limit=400
+    timeout "$limit" dbus-run-session -- /usr/bin/python3 "$here/window_e2e.py" "$work/prefix" "$@"
 }

@@ -6,18 +6,22 @@ Runs inside a desktop session with a D-Bus session bus: an X session with a wind
 window-e2e.sh), or a Wayland compositor (see window-e2e-wayland.sh). Finds the buttons and labels
 over AT-SPI, presses them and reads the results, and answers the error box a missing plug-in
 brings up; under X11 it also checks the window's bounds, minimises and restores it and reads its
-icon name (a Wayland client never learns that it was minimised).
+icon name (a Wayland client never learns that it was minimised). A program built for another
+processor runs under the emulator CPUGAUGE_EMULATOR names (its words separated by blanks).
 """
 
 import os
 import re
+import shlex
 import subprocess
 import sys
 import time
 
 import pyatspi
 
-TIMEOUT = 20.0
+EMULATOR = shlex.split(os.environ.get("CPUGAUGE_EMULATOR", ""))
+# Under an emulator the program starts and measures several times slower.
+TIMEOUT = 60.0 if EMULATOR else 20.0
 
 
 def wait_for(what, probe, timeout=TIMEOUT):
@@ -40,6 +44,14 @@ def descendants(accessible):
             continue
         yield child
         yield from descendants(child)
+
+
+def generation_pattern(program):
+    """What CPU Type shows for the processor the program was built for: the architecture's version
+    on 64-bit ARM (ELF machine 183), the family on x86."""
+    with open(program, "rb") as elf:
+        machine = int.from_bytes(elf.read(20)[18:20], "little")
+    return r"ARMv[89]" if machine == 183 else r"80386|80486|Pentium|P[ 0-9]{2}"
 
 
 def find_app():
@@ -226,8 +238,8 @@ def main():
     plugin = os.path.join(prefix, "lib", "cpugauge", "CPU.dll")
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                QT_QPA_PLATFORM="wayland" if wayland else "xcb", LC_ALL="C.UTF-8")
-    program = subprocess.Popen([os.path.join(prefix, "bin", "cpugauge")], env=env,
-                               stderr=subprocess.PIPE, text=True)
+    executable = os.path.join(prefix, "bin", "cpugauge")
+    program = subprocess.Popen(EMULATOR + [executable], env=env, stderr=subprocess.PIPE, text=True)
     try:
         app = wait_for("the program on the accessibility bus", find_app)
         buttons = {}
@@ -246,7 +258,7 @@ def main():
 
         press(buttons["CPU Type"])
         generation = wait_for("a generation in Label1", lambda: re.fullmatch(
-            r"80386|80486|Pentium|P[ 0-9]{2}", labels["Label1"].name))
+            generation_pattern(executable), labels["Label1"].name))
         passed(f"CPU Type shows {generation.group(0)!r} in Label1")
 
         press(buttons["Whetstones Index"])

@@ -302,6 +302,9 @@ void ApplicationTest::endsEarly_data()
 
 void ApplicationTest::endsEarly()
 {
+#ifdef CPUGAUGE_TESTS_EMULATED
+    QSKIP("QProcess cannot start a program under QEMU's user-mode emulator");
+#endif
     QFETCH(QStringList, arguments);
     QFETCH(QString, platform);
     QFETCH(int, status);

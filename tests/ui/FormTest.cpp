@@ -47,6 +47,14 @@ ScriptedClock Clock(QList<double> ticks)
     return {std::make_shared<QList<double>>(std::move(ticks))};
 }
 
+// What CPU Type shows for the processor the tests were built for: the architecture's version on
+// 64-bit ARM, the family on x86.
+#if defined(__aarch64__)
+constexpr char kGenerationPattern[] = "^ARMv[89]$";
+#else
+constexpr char kGenerationPattern[] = "^(80386|80486|Pentium|P[ 0-9]{2})$";
+#endif
+
 } // namespace
 
 class FormTest : public QObject {
@@ -313,9 +321,9 @@ void FormTest::results()
     QTest::mouseClick(form->findChild<QPushButton *>(button), Qt::LeftButton);
     auto *result = form->findChild<QLabel *>(label);
     if (expected.isEmpty()) {
-        QVERIFY(QRegularExpression(QStringLiteral("^(80386|80486|Pentium|P[ 0-9]{2})$"))
-                    .match(result->text())
-                    .hasMatch());
+        QVERIFY2(
+            QRegularExpression(QLatin1String(kGenerationPattern)).match(result->text()).hasMatch(),
+            qPrintable(result->text()));
         QCOMPARE(result->text(), QString::fromStdString(form->CPU32().GetCPU()));
     } else {
         QCOMPARE(result->text(), expected);

@@ -7,6 +7,7 @@
 #include "TestMain.h"
 #include "Unit1.h"
 #include "UrlLabel.h"
+#include "cpu/CPU32.h"
 #include "history/HistoryStore.h"
 #include "measure/MeasurementTable.h"
 
@@ -309,8 +310,8 @@ void HistoryTest::unreadableHistoryIsLeftAloneAndTheFigureShown()
     std::ofstream(HistoryFile()) << "my own notes\n";
     auto *label = form->findChild<QLabel *>(QStringLiteral("Label1"));
     QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
-    QVERIFY(label->text().startsWith(QLatin1Char('P')) ||
-            label->text().startsWith(QLatin1Char('8')));
+    QVERIFY(!label->text().isEmpty());
+    QCOMPARE(label->text(), QString::fromStdString(form->CPU32().GetCPU()));
     QVERIFY2(label->toolTip().contains(QStringLiteral("History not saved: ") +
                                        QString::fromStdString(HistoryFile().string()) +
                                        QStringLiteral(" is not a history cpugauge can read")),
@@ -388,10 +389,17 @@ void HistoryTest::plotDrawsTheModel_data()
                        QStringLiteral("60")}
         << QStringLiteral("Date") << runs + band + QStringList{QStringLiteral("Steps found")}
         << QString();
+    // A level is named as CPU Type names it on the processor the tests were built for.
+#if defined(__aarch64__)
+    const QList<double> generations{8, 8, 8, 9};
+    const QStringList generationLabels{QStringLiteral("ARMv8"), QStringLiteral("ARMv9")};
+#else
+    const QList<double> generations{6, 6, 6, 15};
+    const QStringList generationLabels{QStringLiteral("P 6"), QStringLiteral("P15")};
+#endif
     QTest::newRow("processor generations")
-        << static_cast<int>(Measurement::Cpu) << QList<double>{6, 6, 6, 15} << QList<int>{}
-        << QStringLiteral("CPU type") << QStringList{QStringLiteral("P 6"), QStringLiteral("P15")}
-        << QStringLiteral("Date") << runs
+        << static_cast<int>(Measurement::Cpu) << generations << QList<int>{}
+        << QStringLiteral("CPU type") << generationLabels << QStringLiteral("Date") << runs
         << QStringLiteral("Each level a processor generation, not an amount");
     QTest::newRow("no runs") << static_cast<int>(Measurement::Whetstone) << QList<double>{}
                              << QList<int>{} << QStringLiteral("Whetstone (KWIPS)") << QStringList{}

@@ -2,8 +2,11 @@
 # Holds the window's manual page to the form and the program: clean for groff, naming every button
 # by the caption the form gives it, and every option the program's --help lists in its OPTIONS.
 # Usage: window-docs-check.sh MANPAGE FORM_UI PROGRAM
+# A program built for another processor runs under CPUGAUGE_EMULATOR (its words separated by
+# blanks).
 set -euo pipefail
 manpage=$1 form=$2 program=$3
+read -ra emulator <<<"${CPUGAUGE_EMULATOR:-}"
 warnings=$(groff -man -Tascii -ww -z "$manpage" 2>&1)
 [[ -z $warnings ]] || { echo "groff warns about the manual page:"; echo "$warnings"; exit 1; }
 page=$(groff -man -rHY=0 -Tascii -P-c -P-b -P-u "$manpage" 2>/dev/null | tr -s ' \n' '  ')
@@ -22,7 +25,7 @@ done
 # The OPTIONS section: from its heading to the next one.
 options=$(groff -man -rHY=0 -Tascii -P-c -P-b -P-u "$manpage" 2>/dev/null |
     sed -n '/^OPTIONS$/,/^[A-Z]/{/^[A-Z]/!p}')
-listed=$("$program" --help | sed -n 's/^  \(-[^ ]*\).*/\1/p')
+listed=$("${emulator[@]}" "$program" --help | sed -n 's/^  \(-[^ ]*\).*/\1/p')
 [[ -n $listed ]] || { echo "$program --help lists no option"; exit 1; }
 while IFS= read -r option; do
     grep -qF -- "$option" <<<"$options" ||
