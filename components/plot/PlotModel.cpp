@@ -126,14 +126,15 @@ PlotModel MakePlotModel(const std::vector<StoredRun> &runs, Measurement measurem
     PlotModel model;
     model.emptyText = "No runs are kept.";
     model.steps = stepsAcross(runs, steps);
-    if (measurement == Measurement::Cpu) {
-        model.fromZero = false;
-        model.baselineNote = "each level a processor generation, not an amount";
-    }
     if (runs.empty()) {
         model.x.title = "Time";
         model.y.title = valueTitle(measurement);
         return model;
+    }
+    // Said only where levels are drawn: an empty plot has no axis to explain.
+    if (measurement == Measurement::Cpu) {
+        model.fromZero = false;
+        model.baselineNote = "each level a processor generation, not an amount";
     }
     model.x = TimeAxis(runs.front().timeMs, runs.back().timeMs, dates);
     model.band = bandOf(runs, measurement);

@@ -278,16 +278,21 @@ TEST(PlotModel, MarksEachRunByWhatWasFoundInIt)
                  std::invalid_argument);
 }
 
+// Nor a note on levels that are not drawn.
 TEST(PlotModel, NoRunsGiveTitlesAlone)
 {
-    const PlotModel model = MakePlotModel({}, Measurement::Whetstone, kEnglish, kIsoDates);
-    EXPECT_EQ(model.y.title, "Whetstone (KWIPS)");
-    EXPECT_EQ(model.x.title, "Time");
-    EXPECT_TRUE(model.x.ticks.empty());
-    EXPECT_TRUE(model.y.ticks.empty());
-    EXPECT_TRUE(model.marks.empty());
-    EXPECT_FALSE(model.band);
-    EXPECT_TRUE(model.legend.empty());
+    for (const Measurement measurement : {Measurement::Whetstone, Measurement::Cpu}) {
+        const PlotModel model = MakePlotModel({}, measurement, kEnglish, kIsoDates);
+        EXPECT_EQ(model.y.title,
+                  measurement == Measurement::Cpu ? "CPU type" : "Whetstone (KWIPS)");
+        EXPECT_EQ(model.x.title, "Time");
+        EXPECT_TRUE(model.x.ticks.empty());
+        EXPECT_TRUE(model.y.ticks.empty());
+        EXPECT_TRUE(model.marks.empty());
+        EXPECT_FALSE(model.band);
+        EXPECT_TRUE(model.legend.empty());
+        EXPECT_EQ(model.baselineNote, "");
+    }
 }
 
 } // namespace
