@@ -154,6 +154,9 @@ TEST_F(SustainedRunTest, NothingToldNothingNamed)
 // begun past its end holds a single Whetstone run.
 TEST_F(SustainedRunTest, OnTheClockASliceHeldUpIsMadeUp)
 {
+#ifdef CPUGAUGE_TESTS_EMULATED
+    GTEST_SKIP() << "under an emulator one Whetstone outlasts the slices this test counts";
+#endif
     TWHETSTONE whetstone;
     const SustainedRun sustained(whetstone, ConditionsProbe{KernelReader(root())},
                                  ThrottleReader(root()));
