@@ -15,6 +15,16 @@ std::string lastError()
     return SystemMessage(GetLastError());
 }
 
+// Why path would not load, naming it first as the loader's reasons do on Linux, and by its name
+// where the system's text leaves a place for one ("%1 is not a valid Win32 application.").
+std::string loadError(const std::filesystem::path &path)
+{
+    std::string reason = lastError();
+    if (const auto at = reason.find("%1"); at != std::string::npos)
+        reason.replace(at, 2, path.filename().string());
+    return path.string() + ": " + reason;
+}
+
 HMODULE module(void *handle)
 {
     return static_cast<HMODULE>(handle);
@@ -40,7 +50,7 @@ bool SharedLibrary::Open(const std::filesystem::path &path)
     handle_ = LoadLibraryExW(full.c_str(), nullptr,
                              LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!handle_)
-        error_ = lastError();
+        error_ = loadError(full);
     return handle_ != nullptr;
 }
 
