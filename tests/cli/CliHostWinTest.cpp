@@ -145,7 +145,8 @@ protected:
 };
 
 // A broken CPU.dll costs the speed read only, and is named at once: a crash by its exception,
-// never held for a debugger or an error report until the deadline.
+// never held for a debugger or an error report until the deadline. The Whetstone is left out: it
+// would load the machine that tests beside these time.
 struct BrokenPlugin {
     const char *name;
     const char *fixture; // copied as CPU.dll; "truncated" is made by the test
@@ -170,9 +171,9 @@ TEST_P(CliBrokenPluginWinTest, ReportsTheOtherMeasurements)
 {
     const BrokenPlugin &plugin = GetParam();
     placePlugin();
-    EXPECT_EQ(run(""), 1);
-    EXPECT_TRUE(std::regex_match(cpugauge::test::WithoutNotes(out_),
-                                 std::regex("CPU Type: [^\n]+\nWhetstones Index: [^\n]+\n")))
+    EXPECT_EQ(run("--no-save cpu speed"), 1);
+    EXPECT_TRUE(
+        std::regex_match(cpugauge::test::WithoutNotes(out_), std::regex("CPU Type: [^\n]+\n")))
         << out_;
     const std::string expected = std::string("cpugauge-cli: ") + plugin.message + "\n";
     const auto at = err_.find(expected);
@@ -181,11 +182,10 @@ TEST_P(CliBrokenPluginWinTest, ReportsTheOtherMeasurements)
     // The system's texts leave a place for the file's name.
     EXPECT_EQ(err_.find("%1"), std::string::npos) << err_;
 
-    EXPECT_EQ(run("--json"), 1);
+    EXPECT_EQ(run("--no-save --json cpu speed"), 1);
     const auto json = nlohmann::json::parse(out_);
     EXPECT_TRUE(json["cpu"].contains("generation")) << out_;
     EXPECT_EQ(json["speed"], nlohmann::json({{"error", plugin.message}})) << out_;
-    EXPECT_TRUE(json["whetstone"].contains("kwips")) << out_;
 }
 
 INSTANTIATE_TEST_SUITE_P(
