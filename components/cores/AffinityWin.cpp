@@ -14,6 +14,10 @@ std::string PinToProcessor(int cpu)
     const auto place = ActiveProcessorGroups().Locate(cpu);
     if (!place)
         return "no such processor";
+    // A 32-bit program's masks hold 32 processors of a group of up to 64.
+    if (place->index >= static_cast<int>(sizeof(KAFFINITY) * 8))
+        return "processor " + std::to_string(place->index) + " of processor group " +
+               std::to_string(place->group) + " is beyond what this program can name";
     GROUP_AFFINITY affinity{};
     affinity.Group = static_cast<WORD>(place->group);
     affinity.Mask = KAFFINITY(1) << place->index;
