@@ -65,8 +65,8 @@ std::string coresText(const CoresResult &result, const FormatSettings &settings)
     if (const auto share = result.SustainedShare())
         text += "\n  a sustained run gets " + FormatFloat("0.00", *share, settings) + " of " +
                 std::to_string(result.rows.size()) +
-                (result.rows.size() == 1 ? " processor" : " processors") +
-                " (the cgroup's quota); see cpugauge-cli sustained";
+                (result.rows.size() == 1 ? " processor" : " processors") + " (" +
+                result.offer.quotaSource + "); see cpugauge-cli sustained";
     return text + '\n';
 }
 

@@ -9,7 +9,8 @@ namespace cpugauge::SpeedHostContainment {
 // namespace of its own, its end also ends everything left in the namespace; elsewhere it is a
 // child subreaper and, should the parent die first, kills everything below it and ends. Only the
 // child returns; without descriptor 3 (the host started by hand), or when it cannot fork, this
-// process returns to do the host's work itself.
+// process returns to do the host's work itself. On Windows, where the parent's job object ends
+// everything below the host, it only has a crash end the host at once by its exception code.
 void Supervise();
 
 // Outside a namespace of its own, the host adopts what the plug-in detaches from it (a child

@@ -4,9 +4,15 @@
 
 namespace cpugauge {
 
+// Numbered across the machine's processor groups, group after group, as every core numbers them.
 std::optional<int> CurrentCpu()
 {
-    return static_cast<int>(GetCurrentProcessorNumber());
+    PROCESSOR_NUMBER number{};
+    GetCurrentProcessorNumberEx(&number);
+    int cpu = number.Number;
+    for (WORD group = 0; group < number.Group; ++group)
+        cpu += static_cast<int>(GetActiveProcessorCount(group));
+    return cpu;
 }
 
 // Windows counts a process's time in scheduler ticks of about 15 ms, as long as a whole Whetstone

@@ -19,9 +19,12 @@ struct ProcessorTopology {
 // What the machine offers the program, each item read where the system exposes it.
 struct ProcessorAllowance {
     std::optional<std::vector<int>> online;
-    std::optional<std::vector<int>> allowed;   // by the program's affinity
-    std::optional<double> quotaProcessors;     // the cgroup's CPU quota, in processors
-    std::optional<std::vector<int>> cpuset;    // the cgroup's processors
+    std::optional<std::vector<int>> allowed; // by the program's affinity
+    // The cgroup's CPU quota, or on Windows the job object's CPU rate cap, in processors, and
+    // whose it is, as the report names it.
+    std::optional<double> quotaProcessors;
+    std::string quotaSource = "the cgroup's quota";
+    std::optional<std::vector<int>> cpuset;    // the cgroup's processors, or the job object's
     std::vector<ProcessorTopology> processors; // the ones the program may use, in order
 
     // The processors to measure: those allowed and online, as far as the system says.

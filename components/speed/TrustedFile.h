@@ -6,8 +6,8 @@
 namespace cpugauge {
 
 // A file the trust check passed: where it really lies, every link resolved, and which file that
-// was (device and inode), so that whoever opens it later can tell whether it is still the one
-// checked. Windows leaves device and inode 0 (PluginTrustWin.cpp).
+// was (device and inode; on Windows the volume's serial number and the file's index), so that
+// whoever opens it later can tell whether it is still the one checked.
 struct TrustedFile {
     std::filesystem::path path;
     std::uint64_t device = 0;

@@ -641,6 +641,11 @@ TEST(CliCoresReport, SaysWhatASustainedRunGetsUnderAQuota)
         else
             EXPECT_FALSE(json.contains("sustained_share")) << json;
     }
+    // On Windows the quota is the job object's.
+    run.cores->offer.quotaProcessors = 1.0;
+    run.cores->offer.quotaSource = "the job's CPU rate cap";
+    EXPECT_NE(cpugauge::TextReport(run, {}).find("0.50 of 2 processors (the job's CPU rate cap); "),
+              std::string::npos);
 }
 
 struct ReadingsCase {

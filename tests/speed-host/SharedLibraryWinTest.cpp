@@ -2,6 +2,7 @@
 #include "base/Exception.h"
 #include "speed-host/SharedLibrary.h"
 #include "speed/CPU.h"
+#include "speed/PluginTrust.h"
 #include "speed/SpeedPlugin.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,58 @@ TEST(SharedLibraryWin, APlantedCopyInTheCurrentFolderIsNeverLoaded)
     EXPECT_TRUE(plainLoadTookIt) << "the planted copy is not reachable, so this proves nothing";
     EXPECT_EQ(message, "Cannot load CPU.dll ");
     EXPECT_EQ(readMessage, "Cannot load CPU.dll ");
+}
+
+// The plug-in is loaded only as the file the trust check passed, and no one may swap it while it
+// is loaded.
+class SharedLibraryCheckedWin : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::copy_file(FIXTURE_GOOD, dir_ / "CPU.dll");
+        fs::copy_file(FIXTURE_GOOD, dir_ / "other.dll");
+        ASSERT_EQ(cpugauge::PluginTrustProblem(dir_ / "CPU.dll", checked_), "");
+    }
+
+    // Puts other.dll in CPU.dll's place, as an installer or a swap would; the system's error, or
+    // 0 when it moved.
+    DWORD replace() const
+    {
+        return MoveFileExW((dir_ / "other.dll").c_str(), checked_.path.c_str(),
+                           MOVEFILE_REPLACE_EXISTING)
+                   ? 0
+                   : GetLastError();
+    }
+
+    cpugauge::test::TempDir temp_{testing::UnitTest::GetInstance()->current_test_info()->name()};
+    const fs::path &dir_ = temp_.path();
+    cpugauge::TrustedFile checked_;
+    SharedLibrary library_;
+};
+
+TEST_F(SharedLibraryCheckedWin, LoadsTheCheckedFile)
+{
+    EXPECT_TRUE(library_.OpenChecked(checked_)) << library_.Error();
+    EXPECT_NE(library_.Symbol(cpugauge::SpeedPlugin::kSymbol), nullptr) << library_.Error();
+}
+
+// Another file put in its place after the check is refused before any of it runs.
+TEST_F(SharedLibraryCheckedWin, RefusesWhatReplacedIt)
+{
+    ASSERT_EQ(replace(), 0u);
+    EXPECT_FALSE(library_.OpenChecked(checked_));
+    EXPECT_EQ(library_.Error(), checked_.path.string() + " is no longer the file that was checked");
+}
+
+// While it is loaded, the file can be neither replaced, renamed nor deleted; once closed, it can.
+TEST_F(SharedLibraryCheckedWin, HoldsTheFileWhileLoaded)
+{
+    ASSERT_TRUE(library_.OpenChecked(checked_)) << library_.Error();
+    EXPECT_NE(replace(), 0u);
+    EXPECT_FALSE(MoveFileExW(checked_.path.c_str(), (dir_ / "moved.dll").c_str(), 0));
+    EXPECT_FALSE(DeleteFileW(checked_.path.c_str()));
+    library_.Close();
+    EXPECT_EQ(replace(), 0u);
 }
 
 } // namespace
