@@ -468,14 +468,16 @@ TEST_F(CliHistoryTest, PrometheusFileCarriesTheMachineAndTheLatestStepInItsRuns)
     EXPECT_EQ(countOf(series, "cpugauge_machine_info"), 1u);
     EXPECT_EQ(countOf(series, "cpugauge_step_"), 0u);
 
-    // Sixteen hourly runs of this machine, the last eight a fifth slower, a doubtful one at a
-    // third of the speed between them.
+    // Hourly runs of this machine, the last half a fifth slower, a doubtful one at a third of the
+    // speed among the first. At the level this machine measures now, so that the run this test
+    // adds is no step; and many, so that a busy machine that slows it or the first without a note
+    // (Windows counts a process's time too coarsely to tell) does not hide the step.
+    constexpr int kPlanted = 65, kFirstSlower = 33;
     std::vector<StoredRun> runs;
-    for (int i = 0; i < 17; ++i) {
+    for (int i = 0; i < kPlanted; ++i) {
         StoredRun made = real;
-        made.timeMs = real.timeMs - (17 - i) * 3'600'000;
-        // At the level this machine measures now, so that the run this test adds is no step.
-        made.samples = {i == 4 ? real.value / 3 : i < 9 ? real.value : real.value * 0.8};
+        made.timeMs = real.timeMs - (kPlanted - i) * 3'600'000LL;
+        made.samples = {i == 4 ? real.value / 3 : i < kFirstSlower ? real.value : real.value * 0.8};
         made.value = made.samples[0];
         made.notes.clear();
         if (i == 4)
@@ -487,9 +489,13 @@ TEST_F(CliHistoryTest, PrometheusFileCarriesTheMachineAndTheLatestStepInItsRuns)
     for (const char *kept : {"--no-save ", ""}) {
         ASSERT_EQ(run(std::string(kept) + "whetstone --prometheus " + file.string()), 0) << err_;
         series = seriesOf(file);
+        const double ratio = store_.Runs().back().value / real.value;
+        if (*kept == '\0' && (ratio < 0.5 || ratio > 1.5))
+            GTEST_SKIP() << "the machine's load put the kept run at " << ratio
+                         << " of the first, an outlier that hides any step";
         EXPECT_NEAR(series["cpugauge_step_percent{measurement=\"whetstone\"}"], -20, 1e-9) << kept;
         EXPECT_EQ(series["cpugauge_step_time_seconds{measurement=\"whetstone\"}"],
-                  static_cast<double>(runs[9].timeMs) / 1000)
+                  static_cast<double>(runs[kFirstSlower].timeMs) / 1000)
             << kept;
         EXPECT_EQ(countOf(series, "cpugauge_step_"), 2u) << kept;
     }

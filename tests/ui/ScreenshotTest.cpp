@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace cpugauge;
 
@@ -179,8 +180,8 @@ void ScreenshotTest::processorDetails()
     save(&machine, QStringLiteral("details-this-machine"));
 }
 
-// The designed form after its three buttons, the Whetstone figure doubtful: its clock says the run
-// took 80 ms, of which the processor gave it almost nothing, as if another program had had it.
+// The designed form after its three buttons, the Whetstone figure doubtful: the run sleeps through
+// most of its time, as if another program had had the processor.
 void ScreenshotTest::formWithADoubtfulFigure()
 {
     QTemporaryDir plugin;
@@ -191,7 +192,12 @@ void ScreenshotTest::formWithADoubtfulFigure()
     auto form = TApplication::Instance()->CreateForm<TPlusStyleForm>();
     form->CPU_Speed().SetSearchDirs({plugin.path().toStdString()});
     auto reads = std::make_shared<int>(0);
-    form->WHETSTONE().SetTickSource([reads] { return (*reads)++ == 0 ? 0.0 : 80000.0; });
+    form->WHETSTONE().SetTickSource([reads] {
+        if ((*reads)++ > 0)
+            return 80000.0;
+        QThread::msleep(80);
+        return 0.0;
+    });
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     for (const char *button : {"Button1", "Button2", "Button3"})
