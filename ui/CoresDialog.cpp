@@ -2,13 +2,9 @@
 
 #include "Application.h"
 #include "base/Format.h"
-#include "cores/Affinity.h"
 #include "cores/CoresMeasurer.h"
 #include "measure/Measurement.h"
 #include "ui_CoresDialog.h"
-
-#include <QPushButton>
-#include <QThread>
 
 namespace cpugauge {
 
@@ -21,53 +17,27 @@ FormatSettings UserFormatSettings()
 } // namespace
 
 CoresDialog::CoresDialog(QWidget *parent, std::filesystem::path workerProgram)
-    : QDialog(parent), ui(std::make_unique<Ui::CoresDialog>()),
-      FWorkerProgram(workerProgram.empty() ? SelfExecutable() : std::move(workerProgram))
+    : RunDialog(parent, std::move(workerProgram)), ui(std::make_unique<Ui::CoresDialog>())
 {
     ui->setupUi(this);
-    connect(ui->Buttons, &QDialogButtonBox::rejected, this, &CoresDialog::reject);
+    SetControls(ui->Buttons, ui->StatusLabel);
 }
 
-CoresDialog::~CoresDialog()
-{
-    if (FThread) {
-        FCancel = true;
-        FThread->wait();
-    }
-}
+CoresDialog::~CoresDialog() = default;
 
 void CoresDialog::Start(int repeat)
 {
     if (Running())
         return;
-    FCancel = false;
-    FRunning = true;
-    FResult.reset();
-    FError = nullptr;
     ui->Progress->setValue(0);
     ui->StatusLabel->setText(QStringLiteral("Measuring every core…"));
-    ui->Buttons->setStandardButtons(QDialogButtonBox::Cancel);
-    ui->Buttons->button(QDialogButtonBox::Cancel)->setFocus();
-    delete FThread;
-    FThread = QThread::create([this, repeat] {
-        // No exception may leave this thread: it is handed to the dialog instead.
-        try {
-            FResult = CoresMeasurer(FWorkerProgram)
-                          .Run(
-                              repeat,
-                              [this](int done, int total) {
-                                  QMetaObject::invokeMethod(
-                                      this, [this, done, total] { ShowProgress(done, total); },
-                                      Qt::QueuedConnection);
-                              },
-                              &FCancel);
-        } catch (...) {
-            FError = std::current_exception();
-        }
+    StartRun([this, repeat](const std::atomic<bool> *cancel) {
+        const auto progress = [this](int done, int total) {
+            QMetaObject::invokeMethod(
+                this, [this, done, total] { ShowProgress(done, total); }, Qt::QueuedConnection);
+        };
+        return CoresMeasurer(WorkerProgram()).Run(repeat, progress, cancel);
     });
-    FThread->setParent(this);
-    connect(FThread, &QThread::finished, this, &CoresDialog::RunEnded);
-    FThread->start();
 }
 
 void CoresDialog::ShowProgress(int done, int total)
@@ -76,30 +46,10 @@ void CoresDialog::ShowProgress(int done, int total)
     ui->Progress->setValue(done);
 }
 
-void CoresDialog::Cancel()
-{
-    FCancel = true;
-    ui->StatusLabel->setText(QStringLiteral("Cancelling…"));
-    if (auto *button = ui->Buttons->button(QDialogButtonBox::Cancel))
-        button->setEnabled(false);
-}
-
-void CoresDialog::reject()
-{
-    if (!Running()) {
-        QDialog::reject();
-        return;
-    }
-    Cancel();
-}
-
 void CoresDialog::RunEnded()
 {
-    FRunning = false;
-    ui->Buttons->setStandardButtons(QDialogButtonBox::Close);
-    ui->Buttons->button(QDialogButtonBox::Close)->setFocus();
-    if (FResult) {
-        const CoresResult &result = *FResult;
+    if (Result()) {
+        const CoresResult &result = *Result();
         const FormatSettings settings = UserFormatSettings();
         ui->Progress->setValue(ui->Progress->maximum());
         ui->Chart->SetResult(result, settings);
@@ -121,20 +71,19 @@ void CoresDialog::RunEnded()
         if (result.WrongAnswer())
             TApplication::Guard([&result] { throw WrongAnswerError(result); });
     } else {
+        const std::exception_ptr error = Error();
         bool cancelled = false;
         try {
-            if (FError)
-                std::rethrow_exception(FError);
+            if (error)
+                std::rethrow_exception(error);
         } catch (const CoresCancelled &) {
             cancelled = true;
         } catch (...) {
         }
         ui->StatusLabel->setText(cancelled ? QStringLiteral("Cancelled.")
                                            : QStringLiteral("Every core could not be measured."));
-        if (!cancelled && FError) {
-            const std::exception_ptr error = FError;
+        if (!cancelled && error)
             TApplication::Guard([error] { std::rethrow_exception(error); });
-        }
     }
     Q_EMIT Finished();
 }

@@ -4,19 +4,11 @@
 #include "base/Format.h"
 #include "cpu/CPU32.h"
 
-#include <QPainter>
-
 #include <algorithm>
 
 namespace cpugauge {
 
 namespace {
-
-// Room for the plot itself beyond its axes, titles and legend.
-constexpr QSizeF kHintedArea(0, 200);
-constexpr QSizeF kLeastArea(0, 80);
-constexpr int kHintedWidth = 560;
-constexpr int kLeastWidth = 320;
 
 QString whenText(std::int64_t timeMs, const DateStyle &dates)
 {
@@ -70,60 +62,26 @@ QString description(const std::vector<StoredRun> &runs, Measurement measurement,
 
 } // namespace
 
-HistoryPlot::HistoryPlot(QWidget *parent) : QWidget(parent)
-{
-    setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-}
+HistoryPlot::HistoryPlot(QWidget *parent) : ModelPlot(parent) {}
 
 void HistoryPlot::SetRuns(std::vector<StoredRun> runs, Measurement measurement,
                           const FormatSettings &settings, const DateStyle &dates,
                           const std::vector<std::size_t> &steps)
 {
     FRuns = std::move(runs);
-    FModel = MakePlotModel(FRuns, measurement, settings, dates, steps);
-    setAccessibleDescription(description(FRuns, measurement, FModel, settings, dates));
-    updateGeometry();
-    update();
+    PlotModel model = MakePlotModel(FRuns, measurement, settings, dates, steps);
+    const QString text = description(FRuns, measurement, model, settings, dates);
+    SetModel(std::move(model), text);
 }
 
-PlotLayout HistoryPlot::layoutAt(const QSizeF &size) const
+void HistoryPlot::PaintBehind(PlotPainter &plot)
 {
-    return PlotLayout(FModel, QFontMetricsF(font(), this), size, devicePixelRatioF());
-}
-
-PlotLayout HistoryPlot::Layout() const
-{
-    return layoutAt(size());
-}
-
-QSize HistoryPlot::sizeHint() const
-{
-    const QSizeF margins = layoutAt(QSizeF(kHintedWidth, 1000)).Margins();
-    return QSizeF(kHintedWidth, margins.height() + kHintedArea.height()).toSize();
-}
-
-QSize HistoryPlot::minimumSizeHint() const
-{
-    const QSizeF margins = layoutAt(QSizeF(kLeastWidth, 1000)).Margins();
-    return QSizeF(kLeastWidth, margins.height() + kLeastArea.height()).toSize();
-}
-
-void HistoryPlot::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), palette().base());
-    const PlotLayout layout = Layout();
-    PlotPainter plot(painter, FModel, layout, palette());
-    plot.Grid();
     plot.Band();
-    plot.Steps();
-    plot.Frame();
+}
+
+void HistoryPlot::PaintData(PlotPainter &plot)
+{
     plot.Marks();
-    plot.Texts();
-    if (hasFocus())
-        plot.Focus(rect());
 }
 
 } // namespace cpugauge

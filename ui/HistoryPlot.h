@@ -1,12 +1,9 @@
 #pragma once
 
-#include "PlotLayout.h"
+#include "ModelPlot.h"
 #include "base/FormatSettings.h"
 #include "history/StoredRun.h"
 #include "plot/DateStyle.h"
-#include "plot/PlotModel.h"
-
-#include <QWidget>
 
 #include <vector>
 
@@ -18,7 +15,7 @@ namespace cpugauge {
 // the median of the latest machine's clean runs as a line and their quartiles as a band, the steps
 // found, and a legend of what is shown. It takes the keyboard focus, and names and describes
 // itself to a screen reader.
-class HistoryPlot : public QWidget {
+class HistoryPlot : public ModelPlot {
     Q_OBJECT
 public:
     explicit HistoryPlot(QWidget *parent = nullptr);
@@ -29,21 +26,13 @@ public:
                  const FormatSettings &settings, const DateStyle &dates,
                  const std::vector<std::size_t> &steps = {});
     const std::vector<StoredRun> &Runs() const { return FRuns; }
-    const PlotModel &Model() const { return FModel; }
-    // Where everything stands at the widget's present size, font and screen: what it draws.
-    PlotLayout Layout() const;
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void PaintBehind(PlotPainter &plot) override;
+    void PaintData(PlotPainter &plot) override;
 
 private:
-    PlotLayout layoutAt(const QSizeF &size) const;
-
     std::vector<StoredRun> FRuns; // of one measurement, oldest first
-    PlotModel FModel;
 };
 
 } // namespace cpugauge

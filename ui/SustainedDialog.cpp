@@ -3,7 +3,6 @@
 #include "Application.h"
 #include "base/Exception.h"
 #include "base/Format.h"
-#include "cores/Affinity.h"
 #include "cores/AllowanceReader.h"
 #include "cores/SustainedMeasurer.h"
 #include "measure/Measurement.h"
@@ -11,8 +10,6 @@
 #include "ui_SustainedDialog.h"
 
 #include <QCloseEvent>
-#include <QPushButton>
-#include <QThread>
 
 namespace cpugauge {
 
@@ -49,30 +46,19 @@ QString reasonsText(const SustainedSummary &summary, std::size_t slices)
 } // namespace
 
 SustainedDialog::SustainedDialog(QWidget *parent, std::filesystem::path workerProgram)
-    : QDialog(parent), ui(std::make_unique<Ui::SustainedDialog>()),
-      FWorkerProgram(workerProgram.empty() ? SelfExecutable() : std::move(workerProgram))
+    : RunDialog(parent, std::move(workerProgram)), ui(std::make_unique<Ui::SustainedDialog>())
 {
     ui->setupUi(this);
+    SetControls(ui->Buttons, ui->StatusLabel);
     ui->Plot->SetSlices({}, FSeconds, figureSettings());
-    connect(ui->Buttons, &QDialogButtonBox::rejected, this, &SustainedDialog::reject);
 }
 
-SustainedDialog::~SustainedDialog()
-{
-    if (FThread) {
-        FCancel = true;
-        FThread->wait();
-    }
-}
+SustainedDialog::~SustainedDialog() = default;
 
 void SustainedDialog::Start(int seconds)
 {
     if (Running())
         return;
-    FCancel = false;
-    FRunning = true;
-    FResult.reset();
-    FError = nullptr;
     FSeconds = seconds;
     const std::vector<int> usable = AllowanceReader().Read().Usable();
     FCpu = usable.empty() ? std::nullopt : std::optional<int>(usable.front());
@@ -80,31 +66,23 @@ void SustainedDialog::Start(int seconds)
     ui->StatusLabel->setText(
         QStringLiteral("Running the Whetstone%1 for %2 s…").arg(WhereText()).arg(seconds));
     ShowFigures({}, false, false);
-    ui->Buttons->setStandardButtons(QDialogButtonBox::Cancel);
-    ui->Buttons->button(QDialogButtonBox::Cancel)->setFocus();
-    delete FThread;
     const std::vector<int> cpus = usable.empty() ? usable : std::vector<int>{usable.front()};
-    FThread = QThread::create([this, cpus, seconds] { Measure(cpus, seconds); });
-    FThread->setParent(this);
-    connect(FThread, &QThread::finished, this, &SustainedDialog::RunEnded);
-    FThread->start();
+    StartRun([this, cpus, seconds](const std::atomic<bool> *cancel) {
+        return Measure(cpus, seconds, cancel);
+    });
 }
 
-// In the run's thread, from which no exception may leave: it is handed to the dialog instead,
-// as each slice is.
-void SustainedDialog::Measure(const std::vector<int> &cpus, int seconds)
+// In the run's thread: each slice is handed to the dialog as it ends.
+SustainedResult SustainedDialog::Measure(const std::vector<int> &cpus, int seconds,
+                                         const std::atomic<bool> *cancel)
 {
     const auto afterSlice = [this](const SustainedSlice &slice) {
         QMetaObject::invokeMethod(
             this, [this, slice] { AddSlice(slice); }, Qt::QueuedConnection);
     };
-    try {
-        SustainedOptions options;
-        options.seconds = seconds;
-        FResult = SustainedMeasurer(FWorkerProgram).Run(cpus, options, afterSlice, &FCancel);
-    } catch (...) {
-        FError = std::current_exception();
-    }
+    SustainedOptions options;
+    options.seconds = seconds;
+    return SustainedMeasurer(WorkerProgram()).Run(cpus, options, afterSlice, cancel);
 }
 
 // A slice posted before its run was stopped is in the run's result, shown at its end.
@@ -176,43 +154,18 @@ void SustainedDialog::ShowResult(const SustainedResult &result, int seconds)
     ShowFigures(result.slices, true, result.answer.wrong);
 }
 
-void SustainedDialog::Cancel()
-{
-    FCancel = true;
-    ui->StatusLabel->setText(QStringLiteral("Cancelling…"));
-    if (auto *button = ui->Buttons->button(QDialogButtonBox::Cancel))
-        button->setEnabled(false);
-}
-
-void SustainedDialog::reject()
-{
-    if (!Running()) {
-        QDialog::reject();
-        return;
-    }
-    Cancel();
-}
-
 // Closing stops the run at once and waits for its worker to be gone, so that nothing of it
 // outlives the dialog; then the dialog closes as it would after the run.
 void SustainedDialog::closeEvent(QCloseEvent *event)
 {
-    if (Running()) {
-        disconnect(FThread, &QThread::finished, this, &SustainedDialog::RunEnded);
-        FCancel = true;
-        FThread->wait();
-        RunEnded();
-    }
+    StopRun();
     QDialog::closeEvent(event);
 }
 
 void SustainedDialog::RunEnded()
 {
-    FRunning = false;
-    ui->Buttons->setStandardButtons(QDialogButtonBox::Close);
-    ui->Buttons->button(QDialogButtonBox::Close)->setFocus();
-    if (FResult) {
-        const SustainedResult &result = *FResult;
+    if (Result()) {
+        const SustainedResult &result = *Result();
         ShowResult(result, FSeconds);
         if (result.answer.wrong) {
             const std::string where = FCpu ? "processor " + std::to_string(*FCpu) : "a processor";
@@ -223,10 +176,8 @@ void SustainedDialog::RunEnded()
         }
     } else {
         ui->StatusLabel->setText(QStringLiteral("The sustained run could not be made."));
-        if (FError) {
-            const std::exception_ptr error = FError;
+        if (const std::exception_ptr error = Error())
             TApplication::Guard([error] { std::rethrow_exception(error); });
-        }
     }
     Q_EMIT Finished();
 }

@@ -4,17 +4,9 @@
 #include "base/Format.h"
 #include "plot/SustainedPlotModel.h"
 
-#include <QPainter>
-
 namespace cpugauge {
 
 namespace {
-
-// Room for the plot itself beyond its axes, titles and legend, as the history's plot has.
-constexpr qreal kHintedArea = 200;
-constexpr qreal kLeastArea = 80;
-constexpr int kHintedWidth = 560;
-constexpr int kLeastWidth = 320;
 
 // The plot in words: how far the run is, its figures and what is shown.
 QString runDescription(const std::vector<SustainedSlice> &slices, const PlotModel &model,
@@ -48,10 +40,8 @@ QString runDescription(const std::vector<SustainedSlice> &slices, const PlotMode
 
 } // namespace
 
-SustainedPlot::SustainedPlot(QWidget *parent) : QWidget(parent)
+SustainedPlot::SustainedPlot(QWidget *parent) : ModelPlot(parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     remodel();
 }
 
@@ -72,49 +62,19 @@ void SustainedPlot::AddSlice(const SustainedSlice &slice)
 
 void SustainedPlot::remodel()
 {
-    FModel = MakeSustainedPlotModel(FSlices, FSeconds, FSettings);
-    setAccessibleDescription(runDescription(FSlices, FModel, FSettings));
-    updateGeometry();
-    update();
+    PlotModel model = MakeSustainedPlotModel(FSlices, FSeconds, FSettings);
+    const QString description = runDescription(FSlices, model, FSettings);
+    SetModel(std::move(model), description);
 }
 
-PlotLayout SustainedPlot::layoutAt(const QSizeF &size) const
+void SustainedPlot::PaintBehind(PlotPainter &plot)
 {
-    return PlotLayout(FModel, QFontMetricsF(font(), this), size, devicePixelRatioF());
-}
-
-PlotLayout SustainedPlot::Layout() const
-{
-    return layoutAt(size());
-}
-
-QSize SustainedPlot::sizeHint() const
-{
-    const QSizeF margins = layoutAt(QSizeF(kHintedWidth, 1000)).Margins();
-    return QSizeF(kHintedWidth, margins.height() + kHintedArea).toSize();
-}
-
-QSize SustainedPlot::minimumSizeHint() const
-{
-    const QSizeF margins = layoutAt(QSizeF(kLeastWidth, 1000)).Margins();
-    return QSizeF(kLeastWidth, margins.height() + kLeastArea).toSize();
-}
-
-void SustainedPlot::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), palette().base());
-    const PlotLayout layout = Layout();
-    PlotPainter plot(painter, FModel, layout, palette());
-    plot.Grid();
     plot.Levels();
-    plot.Steps();
-    plot.Frame();
+}
+
+void SustainedPlot::PaintData(PlotPainter &plot)
+{
     plot.Line();
-    plot.Texts();
-    if (hasFocus())
-        plot.Focus(rect());
 }
 
 } // namespace cpugauge

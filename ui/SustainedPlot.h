@@ -1,11 +1,8 @@
 #pragma once
 
-#include "PlotLayout.h"
+#include "ModelPlot.h"
 #include "base/FormatSettings.h"
-#include "plot/PlotModel.h"
 #include "sustained/SustainedSlice.h"
-
-#include <QWidget>
 
 #include <vector>
 
@@ -16,7 +13,7 @@ namespace cpugauge {
 // figure sustained so far as lines across, where the run first fell, both axes titled with their
 // units and ticked at round figures in the user's separators, and a legend. It takes the
 // keyboard focus, and describes itself to a screen reader.
-class SustainedPlot : public QWidget {
+class SustainedPlot : public ModelPlot {
     Q_OBJECT
 public:
     explicit SustainedPlot(QWidget *parent = nullptr);
@@ -27,24 +24,17 @@ public:
     // One more slice, at the end of those shown.
     void AddSlice(const SustainedSlice &slice);
     const std::vector<SustainedSlice> &Slices() const { return FSlices; }
-    const PlotModel &Model() const { return FModel; }
-    // Where everything stands at the widget's present size, font and screen: what it draws.
-    PlotLayout Layout() const;
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void PaintBehind(PlotPainter &plot) override;
+    void PaintData(PlotPainter &plot) override;
 
 private:
-    PlotLayout layoutAt(const QSizeF &size) const;
     void remodel();
 
     std::vector<SustainedSlice> FSlices;
     double FSeconds = 60;
     FormatSettings FSettings;
-    PlotModel FModel;
 };
 
 } // namespace cpugauge
