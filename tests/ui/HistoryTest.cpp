@@ -59,15 +59,6 @@ std::vector<StoredRun> dailyRuns(Measurement measurement, const std::vector<doub
     return runs;
 }
 
-QStringList textsOf(const PlotLayout &layout, Role role)
-{
-    QStringList texts;
-    for (const PlotLayout::Text &text : layout.Texts())
-        if (text.role == role)
-            texts.append(text.text);
-    return texts;
-}
-
 } // namespace
 
 // The result labels' menu and the history dialog, with a history in a folder of the test's own.
@@ -426,16 +417,16 @@ void HistoryTest::plotDrawsTheModel()
                  FormatSettings{",", ".", "\3"}, DateStyle{"dd.MM.yyyy", false, 60},
                  {steps.begin(), steps.end()});
     const PlotLayout layout = plot.Layout();
-    QCOMPARE(textsOf(layout, Role::YTitle), QStringList{yTitle});
-    QCOMPARE(textsOf(layout, Role::YTick), yLabels);
-    QCOMPARE(textsOf(layout, Role::XTitle), QStringList{xTitle});
-    QCOMPARE(textsOf(layout, Role::Legend), legend);
+    QCOMPARE(TextsOf(layout, Role::YTitle), QStringList{yTitle});
+    QCOMPARE(TextsOf(layout, Role::YTick), yLabels);
+    QCOMPARE(TextsOf(layout, Role::XTitle), QStringList{xTitle});
+    QCOMPARE(TextsOf(layout, Role::Legend), legend);
     QCOMPARE(static_cast<qsizetype>(layout.Swatches().size()), legend.size());
-    QCOMPARE(textsOf(layout, Role::Note), note.isEmpty() ? QStringList{} : QStringList{note});
-    QCOMPARE(textsOf(layout, Role::Empty),
+    QCOMPARE(TextsOf(layout, Role::Note), note.isEmpty() ? QStringList{} : QStringList{note});
+    QCOMPARE(TextsOf(layout, Role::Empty),
              values.isEmpty() ? QStringList{QStringLiteral("No runs are kept.")} : QStringList{});
     const QRegularExpression germanDate(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}$"));
-    const QStringList dates = textsOf(layout, Role::XTick);
+    const QStringList dates = TextsOf(layout, Role::XTick);
     QCOMPARE(dates.isEmpty(), values.isEmpty());
     for (const QString &date : dates)
         QVERIFY2(germanDate.match(date).hasMatch(), qPrintable(date));
@@ -478,7 +469,7 @@ void HistoryTest::plotWritesDatesInTheUsersStyle()
                  DateStyle{shortDate.toStdString(), twelveHour, utcOffsetMinutes});
     const QString description = plot.accessibleDescription();
     QVERIFY2(description.startsWith(QStringLiteral("7 runs ") + span), qPrintable(description));
-    const QStringList ticks = textsOf(plot.Layout(), Role::XTick);
+    const QStringList ticks = TextsOf(plot.Layout(), Role::XTick);
     QVERIFY(!ticks.isEmpty());
     for (const QString &label : ticks)
         QVERIFY2(QRegularExpression(tick).match(label).hasMatch(), qPrintable(label));
@@ -501,8 +492,8 @@ void HistoryTest::plotLaysOutAtEverySizeAndDensity()
         plot.resize(size);
         const PlotLayout layout = plot.Layout();
         VerifyNothingMeets(plot, layout);
-        QVERIFY(!textsOf(layout, Role::XTick).isEmpty());
-        QVERIFY(textsOf(layout, Role::YTick).size() >= 2);
+        QVERIFY(!TextsOf(layout, Role::XTick).isEmpty());
+        QVERIFY(TextsOf(layout, Role::YTick).size() >= 2);
         // The frame's four sides in the frame's colour, and none of it outside.
         const auto [wrong, outside] = FrameMisses(plot.grab().toImage(), layout.Area(), frame);
         QCOMPARE(outside, 0);

@@ -2,8 +2,19 @@
 
 #include "PlotLayout.h"
 
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
+
+// The texts of one role, in the order the plot lays them out.
+inline QStringList TextsOf(const cpugauge::PlotLayout &layout, cpugauge::PlotLayout::Role role)
+{
+    QStringList texts;
+    for (const cpugauge::PlotLayout::Text &text : layout.Texts())
+        if (text.role == role)
+            texts.append(text.text);
+    return texts;
+}
 
 // Every text of a plot inside the widget and clear of the frame (but the text of an empty plot,
 // which stands in it), of the legend's samples and of each other; the frame on whole pixels of

@@ -61,15 +61,6 @@ SustainedResult resultOf(std::vector<SustainedSlice> made, bool cancelled = fals
     return result;
 }
 
-QStringList textsOf(const PlotLayout &layout, Role role)
-{
-    QStringList texts;
-    for (const PlotLayout::Text &text : layout.Texts())
-        if (text.role == role)
-            texts.append(text.text);
-    return texts;
-}
-
 // The pixels of the plot's area in the colour of its line of slices, or blended from it.
 int linePixels(SustainedPlot &plot)
 {
@@ -168,7 +159,7 @@ void SustainedDialogTest::plotGrowsAsSlicesArrive()
     plot.SetSlices({}, 60, FormatSettings{".", ","});
     plot.show();
     QVERIFY(QTest::qWaitForWindowExposed(&plot));
-    QCOMPARE(textsOf(plot.Layout(), Role::Empty), QStringList{QStringLiteral("No slice yet.")});
+    QCOMPARE(TextsOf(plot.Layout(), Role::Empty), QStringList{QStringLiteral("No slice yet.")});
     QCOMPARE(linePixels(plot), 0);
 
     std::vector<double> kwips(40, 6.1e6);
@@ -190,14 +181,14 @@ void SustainedDialogTest::plotGrowsAsSlicesArrive()
                             .arg(drawn[2])));
     QCOMPARE(plot.Model().marks.size(), std::size_t(40));
     const PlotLayout layout = plot.Layout();
-    QCOMPARE(textsOf(layout, Role::XTitle),
+    QCOMPARE(TextsOf(layout, Role::XTitle),
              QStringList{QStringLiteral("Time since the start (s)")});
-    QCOMPARE(textsOf(layout, Role::XTick),
+    QCOMPARE(TextsOf(layout, Role::XTick),
              (QStringList{QStringLiteral("0"), QStringLiteral("20"), QStringLiteral("40"),
                           QStringLiteral("60")}));
-    QCOMPARE(textsOf(layout, Role::YTitle), QStringList{QStringLiteral("Whetstone (KWIPS)")});
-    QVERIFY(textsOf(layout, Role::YTick).contains(QStringLiteral("6,000,000")));
-    QCOMPARE(textsOf(layout, Role::Legend),
+    QCOMPARE(TextsOf(layout, Role::YTitle), QStringList{QStringLiteral("Whetstone (KWIPS)")});
+    QVERIFY(TextsOf(layout, Role::YTick).contains(QStringLiteral("6,000,000")));
+    QCOMPARE(TextsOf(layout, Role::Legend),
              (QStringList{QStringLiteral("Slices"), QStringLiteral("Peak (the first 5 s)"),
                           QStringLiteral("Sustained (the last half's median)"),
                           QStringLiteral("First fell 10 % below the peak")}));
@@ -226,8 +217,8 @@ void SustainedDialogTest::plotLaysOutAtEverySizeAndDensity()
         plot.resize(size);
         const PlotLayout layout = plot.Layout();
         VerifyNothingMeets(plot, layout);
-        QVERIFY(textsOf(layout, Role::XTick).size() >= 2);
-        QVERIFY(textsOf(layout, Role::YTick).size() >= 2);
+        QVERIFY(TextsOf(layout, Role::XTick).size() >= 2);
+        QVERIFY(TextsOf(layout, Role::YTick).size() >= 2);
         const auto [wrong, outside] = FrameMisses(plot.grab().toImage(), layout.Area(), frame);
         QCOMPARE(outside, 0);
         // The line of slices and the levels cross the frame's sides at a few pixels.
