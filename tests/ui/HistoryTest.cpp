@@ -486,23 +486,7 @@ void HistoryTest::plotLaysOutAtEverySizeAndDensity()
                  DateStyle{"dd/MM/yy", true, 330}, {3});
     plot.show();
     QVERIFY(QTest::qWaitForWindowExposed(&plot));
-    const QColor frame = plot.palette().color(QPalette::Mid);
-    for (const QSize size :
-         {plot.minimumSizeHint(), QSize(420, 300), plot.sizeHint(), QSize(901, 613)}) {
-        plot.resize(size);
-        const PlotLayout layout = plot.Layout();
-        VerifyNothingMeets(plot, layout);
-        QVERIFY(!TextsOf(layout, Role::XTick).isEmpty());
-        QVERIFY(TextsOf(layout, Role::YTick).size() >= 2);
-        // The frame's four sides in the frame's colour, and none of it outside.
-        const auto [wrong, outside] = FrameMisses(plot.grab().toImage(), layout.Area(), frame);
-        QCOMPARE(outside, 0);
-        // A wrong answer's cross stands on the foot of the frame.
-        QVERIFY2(wrong < 20, qPrintable(QStringLiteral("%1 pixels of the frame at %2x%3 not drawn")
-                                            .arg(wrong)
-                                            .arg(size.width())
-                                            .arg(size.height())));
-    }
+    VerifyLaidOutAtEverySize(plot, 1);
 }
 
 CPUGAUGE_UI_TEST_MAIN(HistoryTest)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ModelPlot.h"
 #include "PlotLayout.h"
 
 #include <QStringList>
@@ -70,4 +71,28 @@ inline std::pair<int, int> FrameMisses(const QImage &image, const QRectF &area, 
     for (int y = outer.top(); y <= outer.bottom(); ++y)
         outside += image.pixel(outer.right() + 1, y) == frame.rgb();
     return {wrong, outside};
+}
+
+// From the least size the plot allows to a large one, at the screen's density: the margins hold
+// their labels, at least leastXTicks times and two values are written, and the frame is drawn
+// whole. What is drawn over the frame (a cross on its foot, a line across its sides) may cover a
+// few of its pixels.
+inline void VerifyLaidOutAtEverySize(cpugauge::ModelPlot &plot, qsizetype leastXTicks)
+{
+    using Role = cpugauge::PlotLayout::Role;
+    const QColor frame = plot.palette().color(QPalette::Mid);
+    for (const QSize size :
+         {plot.minimumSizeHint(), QSize(420, 300), plot.sizeHint(), QSize(901, 613)}) {
+        plot.resize(size);
+        const cpugauge::PlotLayout layout = plot.Layout();
+        VerifyNothingMeets(plot, layout);
+        QVERIFY(TextsOf(layout, Role::XTick).size() >= leastXTicks);
+        QVERIFY(TextsOf(layout, Role::YTick).size() >= 2);
+        const auto [wrong, outside] = FrameMisses(plot.grab().toImage(), layout.Area(), frame);
+        QCOMPARE(outside, 0);
+        QVERIFY2(wrong < 20, qPrintable(QStringLiteral("%1 pixels of the frame at %2x%3 not drawn")
+                                            .arg(wrong)
+                                            .arg(size.width())
+                                            .arg(size.height())));
+    }
 }

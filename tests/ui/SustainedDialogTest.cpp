@@ -211,22 +211,7 @@ void SustainedDialogTest::plotLaysOutAtEverySizeAndDensity()
     plot.SetSlices(slices(kwips), 600, FormatSettings{".", ",", "\3\2"});
     plot.show();
     QVERIFY(QTest::qWaitForWindowExposed(&plot));
-    const QColor frame = plot.palette().color(QPalette::Mid);
-    for (const QSize size :
-         {plot.minimumSizeHint(), QSize(420, 300), plot.sizeHint(), QSize(901, 613)}) {
-        plot.resize(size);
-        const PlotLayout layout = plot.Layout();
-        VerifyNothingMeets(plot, layout);
-        QVERIFY(TextsOf(layout, Role::XTick).size() >= 2);
-        QVERIFY(TextsOf(layout, Role::YTick).size() >= 2);
-        const auto [wrong, outside] = FrameMisses(plot.grab().toImage(), layout.Area(), frame);
-        QCOMPARE(outside, 0);
-        // The line of slices and the levels cross the frame's sides at a few pixels.
-        QVERIFY2(wrong < 20, qPrintable(QStringLiteral("%1 pixels of the frame at %2x%3 not drawn")
-                                            .arg(wrong)
-                                            .arg(size.width())
-                                            .arg(size.height())));
-    }
+    VerifyLaidOutAtEverySize(plot, 2);
 }
 
 void SustainedDialogTest::resultShowsWhatWasMeasured_data()
