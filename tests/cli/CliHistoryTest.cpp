@@ -1,5 +1,6 @@
 #include "CliOptions.h"
 #include "CliProcessFixture.h"
+#include "PrometheusSeries.h"
 #include "history/HistoryStore.h"
 #include "history/SqliteDatabase.h"
 
@@ -427,23 +428,6 @@ TEST_F(CliHistoryTest, ComparesAndNamesTheStepTheRunsShow)
     EXPECT_EQ(json["trend"]["changed"], "the kernel changed from 6.1.0-17-amd64 to 6.1.0-18-amd64");
 }
 
-// The samples of a Prometheus text file by series ("name{labels}"), its comments left out.
-std::map<std::string, double> seriesOf(const std::filesystem::path &file)
-{
-    std::map<std::string, double> series;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.starts_with("#"))
-            continue;
-        const auto blank = line.rfind(' ');
-        double value = 0;
-        std::from_chars(line.data() + blank + 1, line.data() + line.size(), value);
-        series[line.substr(0, blank)] = value;
-    }
-    return series;
-}
-
 std::size_t countOf(const std::map<std::string, double> &series, const std::string &prefix)
 {
     return static_cast<std::size_t>(std::count_if(
@@ -458,7 +442,7 @@ TEST_F(CliHistoryTest, PrometheusFileCarriesTheMachineAndTheLatestStepInItsRuns)
     const auto file = dir_ / "cpugauge.prom";
     ASSERT_EQ(run("whetstone --prometheus " + file.string()), 0) << err_;
     const StoredRun real = store_.Runs().at(0);
-    auto series = seriesOf(file);
+    auto series = SeriesOf(file);
     const Fingerprint &f = real.fingerprint;
     EXPECT_EQ(
         series["cpugauge_machine_info{cpu_vendor=\"" + f.cpuVendor + "\",cpu_family=\"" +
@@ -488,7 +472,7 @@ TEST_F(CliHistoryTest, PrometheusFileCarriesTheMachineAndTheLatestStepInItsRuns)
     store_.Save(runs);
     for (const char *kept : {"--no-save ", ""}) {
         ASSERT_EQ(run(std::string(kept) + "whetstone --prometheus " + file.string()), 0) << err_;
-        series = seriesOf(file);
+        series = SeriesOf(file);
         const double ratio = store_.Runs().back().value / real.value;
         if (*kept == '\0' && (ratio < 0.5 || ratio > 1.5))
             GTEST_SKIP() << "the machine's load put the kept run at " << ratio
@@ -510,7 +494,7 @@ TEST_F(CliHistoryTest, PrometheusFileWithoutAHistoryToReadHasNoSteps)
     const auto file = dir_ / "cpugauge.prom";
     for (const char *kept : {"--no-save ", ""}) {
         ASSERT_EQ(run(std::string(kept) + "whetstone --prometheus " + file.string()), 0) << err_;
-        const auto series = seriesOf(file);
+        const auto series = SeriesOf(file);
         EXPECT_EQ(series.count("cpugauge_whetstone_kwips"), 1u) << kept;
         EXPECT_EQ(countOf(series, "cpugauge_machine_info{"), 1u) << kept;
         EXPECT_EQ(countOf(series, "cpugauge_step_"), 0u) << kept;

@@ -1,6 +1,7 @@
 #include "Cli.h"
 #include "CliOptionTable.h"
 #include "JsonReport.h"
+#include "PrometheusSeries.h"
 #include "TempDir.h"
 #include "TextReport.h"
 #include "WithoutNotes.h"
@@ -436,23 +437,6 @@ TEST_F(CliRunTest, AnyStandardExceptionIsReported)
 
 namespace {
 
-// The samples of a Prometheus text file by series ("name{labels}"), its comments left out.
-std::map<std::string, double> seriesIn(const fs::path &file)
-{
-    std::map<std::string, double> series;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.starts_with("#"))
-            continue;
-        const auto blank = line.rfind(' ');
-        double value = 0;
-        std::from_chars(line.data() + blank + 1, line.data() + line.size(), value);
-        series[line.substr(0, blank)] = value;
-    }
-    return series;
-}
-
 // The series of the machine's identity, where the build fingerprints the machine for its history;
 // none where it keeps none.
 std::map<std::string, double> machineSeries()
@@ -479,7 +463,7 @@ TEST_F(CliRunTest, PrometheusFileHoldsTheReportedFigures)
     const fs::path file = dir_ / "cpugauge.prom";
     ASSERT_EQ(run({"--json", "--prometheus", file.string()}), 0) << err_.str();
     const auto json = nlohmann::json::parse(out_.str());
-    const auto series = seriesIn(file);
+    const auto series = SeriesOf(file);
     const auto doubtful = [&](const char *key) {
         return json[key]["conditions"]["doubts"].empty() ? 0.0 : 1.0;
     };
@@ -546,7 +530,7 @@ TEST_F(CliRunTest, SustainedRunReportsItsSlices)
     const auto &fall = sustained["first_fall_s"];
     EXPECT_TRUE(fall.is_null() || fall.get<double>() > 0) << fall;
     // Beside the machine's labels, which every file with a history carries.
-    auto series = seriesIn(file);
+    auto series = SeriesOf(file);
     std::erase_if(series, [](const auto &sample) {
         return sample.first.rfind("cpugauge_machine_info{", 0) == 0;
     });
@@ -610,7 +594,7 @@ TEST_F(CliRunTest, SustainedRunOnEveryProcessor)
         EXPECT_LE(counted, count * processors) << reason;
     }
     EXPECT_EQ(sustained["reasons"].size(), named.size()) << sustained["reasons"];
-    auto series = seriesIn(file);
+    auto series = SeriesOf(file);
     std::erase_if(series, [](const auto &sample) {
         return sample.first.rfind("cpugauge_machine_info{", 0) == 0;
     });
@@ -858,7 +842,7 @@ TEST_F(CliRunTest, PrometheusFileLeavesOutAFailedMeasurement)
     install(FIXTURE_MISSING);
     const fs::path file = dir_ / "cpugauge.prom";
     EXPECT_EQ(run({"cpu", "speed", "--prometheus=" + file.string()}), 1);
-    const auto series = seriesIn(file);
+    const auto series = SeriesOf(file);
     EXPECT_EQ(series.size(), 2u + machineSeries().size());
     EXPECT_EQ(series.count("cpugauge_speed_index"), 0u);
     EXPECT_EQ(series.count("cpugauge_measurement_duration_seconds{measurement=\"cpu\"}"), 1u);
